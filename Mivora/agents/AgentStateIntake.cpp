@@ -1,6 +1,7 @@
 #include "AgentStateIntake.h"
 
 #include "AgentStateGuard.h"
+#include "FileAccess.h"
 #include "StateFiles.h"
 
 #include "LintrelShared/crypto/Sodium.h"
@@ -40,30 +41,7 @@ constexpr qint64 s_loginBytes = 1024 * 1024;
 constexpr int s_transcripts = 10000;
 constexpr int s_configDepth = 512;
 
-// One descriptor, closed with its owner.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(Fd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd &operator=(Fd &&other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    [[nodiscard]] int get() const { return m_fd; }
-    [[nodiscard]] bool ok() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
+using FileAccess::Fd;
 
 Fd openFolder(int at, const char *name)
 {
@@ -89,7 +67,7 @@ enum class Taken { Unchanged, Written, Failed };
 Read readFile(int at, const char *name, qint64 limit, QByteArray *content, struct stat *seen = nullptr)
 {
     const Fd fd(::openat(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.ok())
+    if (!fd.valid())
         return errno == ENOENT ? Read::Missing : Read::Refused;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
@@ -121,7 +99,7 @@ bool replaceFile(int at, const QByteArray &name, const QByteArray &content, mode
     QByteArray temporary = '.' + name + ".mivora-";
     temporary += QByteArray::number(qulonglong(::getpid())) + '-' + QByteArray::number(qulonglong(::random()));
     const Fd fd(::openat(at, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.ok())
+    if (!fd.valid())
         return false;
     const bool written = StateFiles::writeAll(fd.get(), content) && ::fchmod(fd.get(), mode & 07777) == 0
                          && (sync == Sync::NoNeed || ::fsync(fd.get()) == 0);
@@ -136,7 +114,7 @@ bool replaceFile(int at, const QByteArray &name, const QByteArray &content, mode
 Fd folderIn(int at, const QByteArray &name)
 {
     Fd fd = openFolder(at, name.constData());
-    if (fd.ok())
+    if (fd.valid())
         return fd;
     if (::mkdirat(at, name.constData(), 0700) != 0 && errno != EEXIST)
         return Fd();
@@ -218,7 +196,7 @@ std::optional<Manifest> decode(const QByteArray &bytes)
 bool saveManifest(const QString &run, const Manifest &manifest)
 {
     const Fd folder = openPath(run);
-    return folder.ok()
+    return folder.valid()
            && replaceFile(folder.get(), AgentStateIntake::manifestName, encode(manifest), 0600, Sync::NoNeed);
 }
 
@@ -239,7 +217,7 @@ void findTranscripts(int at, const QByteArray &relative, int levels, const QByte
         const QByteArray path = relative + '/' + name;
         if (levels > 0) {
             const Fd sub = openFolder(at, name.constData());
-            if (sub.ok())
+            if (sub.valid())
                 findTranscripts(sub.get(), path, levels - 1, prefix, found);
             continue;
         }
@@ -255,7 +233,7 @@ QList<QByteArray> transcriptsOf(int state, const QString &tool)
     QList<QByteArray> found;
     const QByteArray top = claude(tool) ? QByteArrayLiteral("projects") : QByteArrayLiteral("sessions");
     const Fd folder = openFolder(state, top.constData());
-    if (folder.ok())
+    if (folder.valid())
         findTranscripts(folder.get(), top, claude(tool) ? 1 : 3, claude(tool) ? QByteArray() : "rollout-", found);
     return found;
 }
@@ -265,7 +243,7 @@ Fd parentIn(int at, const QByteArray &relative, QByteArray *base)
 {
     const QList<QByteArray> parts = relative.split('/');
     Fd current(::dup(at));
-    for (qsizetype i = 0; i + 1 < parts.size() && current.ok(); ++i) {
+    for (qsizetype i = 0; i + 1 < parts.size() && current.valid(); ++i) {
         if (!safeName(parts[i]))
             return Fd();
         current = folderIn(current.get(), parts[i]);
@@ -279,12 +257,12 @@ Taken takeTranscript(int from, int into, const QByteArray &relative, std::option
     QByteArray base;
     const Fd source = parentIn(from, relative, &base);
     QByteArray run;
-    if (!source.ok() || readFile(source.get(), base.constData(), s_transcriptBytes, &run) != Read::Ok) {
+    if (!source.valid() || readFile(source.get(), base.constData(), s_transcriptBytes, &run) != Read::Ok) {
         qCWarning(logAgentStateIntake) << "a run's transcript is no file that can be taken in:" << relative;
         return Taken::Unchanged; // nothing of it is taken, and nothing to try again
     }
     const Fd target = parentIn(into, relative, &base);
-    if (!target.ok()) {
+    if (!target.valid()) {
         *failure = QStringLiteral("složku pro %1 nejde vytvořit").arg(QFile::decodeName(relative));
         return Taken::Failed;
     }
@@ -464,7 +442,7 @@ Taken takeConfig(int from, const QString &run, const QString &config, QString *f
 {
     QByteArray startBytes;
     const Fd runFolder = openPath(run);
-    if (!runFolder.ok()
+    if (!runFolder.valid()
         || readFile(runFolder.get(), AgentStateIntake::configStartName, s_configBytes, &startBytes) != Read::Ok)
         startBytes = "{}";
     QByteArray runBytes;
@@ -476,7 +454,7 @@ Taken takeConfig(int from, const QString &run, const QString &config, QString *f
         return Taken::Unchanged; // left unreadable: nothing of it is taken
     QByteArray base;
     const Fd folder = folderOf(config, &base);
-    if (!folder.ok()) {
+    if (!folder.valid()) {
         *failure = QStringLiteral("složka souboru %1 chybí").arg(config);
         return Taken::Failed;
     }
@@ -600,19 +578,19 @@ bool AgentStateIntake::takeIn(const QString &run, QString *failure)
     };
     const Fd runFolder = openPath(run);
     QByteArray bytes;
-    if (!runFolder.ok() || readFile(runFolder.get(), manifestName, 1024 * 1024, &bytes) != Read::Ok)
+    if (!runFolder.valid() || readFile(runFolder.get(), manifestName, 1024 * 1024, &bytes) != Read::Ok)
         return fail(QStringLiteral("chybí záznam běhu"));
     std::optional<Manifest> manifest = decode(bytes);
     if (!manifest)
         return fail(QStringLiteral("záznam běhu je poškozený"));
     const Fd from = openFolder(runFolder.get(), "state");
-    if (!from.ok())
+    if (!from.valid())
         return true; // nothing of the run's is left
     // The user's state folder, made should it be missing (a first run).
     Fd into = openPath(manifest->start.state);
-    if (!into.ok() && errno == ENOENT && ::mkdir(QFile::encodeName(manifest->start.state).constData(), 0700) == 0)
+    if (!into.valid() && errno == ENOENT && ::mkdir(QFile::encodeName(manifest->start.state).constData(), 0700) == 0)
         into = openPath(manifest->start.state);
-    if (!into.ok())
+    if (!into.valid())
         return fail(QStringLiteral("složku %1 nejde otevřít").arg(manifest->start.state));
 
     struct Step {
