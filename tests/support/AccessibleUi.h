@@ -37,6 +37,19 @@ public:
         return true;
     }
 
+    /// Presses what is named `name` in the row described as `row` (the rows'
+    /// buttons share their names); false when there is no such button.
+    static bool pressInRow(QQuickWindow *window, const QString &name, const QString &row)
+    {
+        for (QAccessibleInterface *button : all(window, name)) {
+            if (button->text(QAccessible::Description) == row && button->actionInterface()) {
+                button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                return true;
+            }
+        }
+        return false;
+    }
+
     /// The first item under `root` in the visual tree whose `objectName` is `name`.
     static QQuickItem *item(QQuickItem *root, const QString &name)
     {

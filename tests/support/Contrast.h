@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -56,6 +58,16 @@ inline AreaColors areaColors(const QImage &image, const QRect &area)
             colors.ink = QColor(color);
     }
     return colors;
+}
+
+/// The color the window draws its focus ring in (the look's link color).
+inline QColor focusRingColor(QQmlEngine *engine)
+{
+    return engine->rootContext()
+        ->contextProperty(QStringLiteral("Vzhled"))
+        .value<QObject *>()
+        ->property("link")
+        .value<QColor>();
 }
 
 /// Whether a focus ring of `ring`'s colour is drawn along the top edge of

@@ -259,12 +259,7 @@ TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
     QQuickItem *approve = window->activeFocusItem();
     ASSERT_NE(approve, nullptr);
     EXPECT_TRUE(approve->property("focusRingShown").toBool());
-    const QColor ring = windows.engine()
-                            ->rootContext()
-                            ->contextProperty(QStringLiteral("Vzhled"))
-                            .value<QObject *>()
-                            ->property("link")
-                            .value<QColor>();
+    const QColor ring = mivoratest::focusRingColor(windows.engine());
     // Where the button is when the picture is taken: the view may still be
     // settling (a card above it growing, the scroll coming to rest).
     EXPECT_TRUE(waitUntil([&] {

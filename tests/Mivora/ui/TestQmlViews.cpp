@@ -405,15 +405,8 @@ TEST_F(QmlViews, PickerFromEachAccessSheetHasTheWindowsRoom)
     for (const Sheet &sheet : sheets) {
         SCOPED_TRACE(sheet.row);
         const QString row = lokalizuj(QString::fromUtf8(sheet.row));
-        ASSERT_TRUE(waitUntil([&] {
-            for (QAccessibleInterface *button : AccessibleUi::all(window(), lokalizuj(QStringLiteral("Povolit")))) {
-                if (button->text(QAccessible::Description) == row && button->actionInterface()) {
-                    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-                    return true;
-                }
-            }
-            return false;
-        }));
+        ASSERT_TRUE(
+            waitUntil([&] { return AccessibleUi::pressInRow(window(), lokalizuj(QStringLiteral("Povolit")), row); }));
         ASSERT_TRUE(
             waitUntil([&] { return AccessibleUi::press(window(), lokalizuj(QStringLiteral("Vybrat složku…"))); }));
         ASSERT_TRUE(waitUntil([&] { return seznamDialogu() && seznamDialogu()->isVisible(); }));
@@ -464,16 +457,8 @@ TEST_F(QmlViews, ChooserForAGrantedFolderStartsInIt)
         ASSERT_EQ(c.service.grantAccess(granted), std::nullopt);
         const QString row = lokalizuj(QString::fromUtf8(c.row));
         const auto openChooserFromTheSheet = [&] {
-            ASSERT_TRUE(waitUntil([&] {
-                for (QAccessibleInterface *button :
-                     AccessibleUi::all(window(), lokalizuj(QStringLiteral("Spravovat")))) {
-                    if (button->text(QAccessible::Description) == row && button->actionInterface()) {
-                        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-                        return true;
-                    }
-                }
-                return false;
-            }));
+            ASSERT_TRUE(waitUntil(
+                [&] { return AccessibleUi::pressInRow(window(), lokalizuj(QStringLiteral("Spravovat")), row); }));
             ASSERT_TRUE(
                 waitUntil([&] { return AccessibleUi::press(window(), lokalizuj(QStringLiteral("Vybrat složku…"))); }));
             ASSERT_TRUE(waitUntil([&] { return seznamDialogu() && seznamDialogu()->isVisible(); }));
@@ -511,12 +496,7 @@ TEST_F(QmlViews, RingAfterTheChooserShowsOnlyWhereTheKeyboardOpenedIt)
         return add && add->isVisible() && add->height() > 0
                && QRectF(QPointF(), window()->size()).contains(add->mapRectToScene(add->boundingRect()));
     }));
-    const QColor ring = m_okna->engine()
-                            ->rootContext()
-                            ->contextProperty(QStringLiteral("Vzhled"))
-                            .value<QObject *>()
-                            ->property("link")
-                            .value<QColor>();
+    const QColor ring = mivoratest::focusRingColor(m_okna->engine());
     const auto ringDrawn = [&] {
         return mivoratest::ringAlongTheTop(window()->grabWindow(), window()->width(),
                                            add->mapRectToScene(add->boundingRect()), ring);

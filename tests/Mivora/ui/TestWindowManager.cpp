@@ -283,12 +283,7 @@ TEST_P(WindowManager, ApprovalFromTheTrayShowsTheRingOnTheButtonReturnPresses)
     }));
     EXPECT_TRUE(approve->property("focusRingShown").toBool());
     // Drawn: the ring's colour along the button's top edge.
-    const QColor ring = m_windows->engine()
-                            ->rootContext()
-                            ->contextProperty(QStringLiteral("Vzhled"))
-                            .value<QObject *>()
-                            ->property("link")
-                            .value<QColor>();
+    const QColor ring = mivoratest::focusRingColor(m_windows->engine());
     // Where the button is when the picture is taken: the view may still be
     // settling (the scroll coming to rest on the card).
     const auto ringDrawn = [&] {
@@ -336,15 +331,8 @@ TEST_P(WindowManager, PickerFromEachAccessSheetHasTheWindowsRoom)
                               Sheet{"Kontakty", "contacts"}}) {
         SCOPED_TRACE(sheet.name);
         const QString row = lokalizuj(QString::fromUtf8(sheet.row));
-        ASSERT_TRUE(waitUntil([&] {
-            for (QAccessibleInterface *button : AccessibleUi::all(window, lokalizuj(QStringLiteral("Povolit")))) {
-                if (button->text(QAccessible::Description) == row && button->actionInterface()) {
-                    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-                    return true;
-                }
-            }
-            return false;
-        }));
+        ASSERT_TRUE(
+            waitUntil([&] { return AccessibleUi::pressInRow(window, lokalizuj(QStringLiteral("Povolit")), row); }));
         ASSERT_TRUE(
             waitUntil([&] { return AccessibleUi::press(window, lokalizuj(QStringLiteral("Vybrat složku…"))); }));
         QQuickItem *list = nullptr;
