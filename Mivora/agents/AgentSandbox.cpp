@@ -445,6 +445,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         bool writable = false;
         bool checked = true; // examined for credential stores and sockets
         bool own = false;    // the run's state: neither hidden nor sealed with the home
+        bool optional = false; // left out, not refused, where it cannot be examined whole
     };
     QList<Grant> grants;
     grants.append({workDir, true});
@@ -489,8 +490,13 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         if (!QDir::isAbsolutePath(entry))
             continue;
         const QString path = canonical(entry);
-        if (mayRead(path) && (!Paths::liesIn(path, home) || holdsPrograms(path)))
-            grants.append({path, false});
+        if (!mayRead(path) || (Paths::liesIn(path, home) && !holdsPrograms(path)))
+            continue;
+        grants.append({path, false});
+        // A version manager's shims run what it keeps above them; a manager
+        // too large to examine is left out rather than refuse the run.
+        if (const QString root = ProgramFolders::shimRoot(path); !root.isEmpty() && mayRead(root))
+            grants.append({root, false, true, false, true});
     }
     // Every folder the program's chain of links passes through, with what
     // Node's module resolution reaches from it (each link is read where it
@@ -528,6 +534,8 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         Confinement::Permit permit{grant.path, true, {}, grant.writable, {}};
         if (grant.checked && QFileInfo(grant.path).isDir()) {
             const auto result = check.check(grant.path, request.entryLimit);
+            if (!result.complete && grant.optional)
+                continue;
             if (!result.complete) {
                 plan.refusal = refusal(QStringLiteral("složku %1 nejde celou prověřit.").arg(grant.path));
                 cleanUp(plan);

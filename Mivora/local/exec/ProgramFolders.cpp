@@ -46,4 +46,13 @@ QStringList of(const QString &program)
     return folders;
 }
 
+QString shimRoot(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    if (QFileInfo(clean).fileName() != QLatin1String("shims"))
+        return QString();
+    const QString root = QFileInfo(clean).absolutePath();
+    return root == QLatin1String("/") ? QString() : root;
+}
+
 } // namespace ProgramFolders

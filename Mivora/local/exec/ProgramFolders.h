@@ -22,4 +22,10 @@ QStringList linkChain(const QString &program);
 /// package (Codex's platform package beside Codex), not inside it.
 QStringList of(const QString &program);
 
+/// For a version manager's shims folder (pyenv's, rbenv's, asdf's, mise's,
+/// nodenv's), the manager's own folder above it, else an empty string. A
+/// shim only hands the call on to the manager and the version it picks,
+/// both kept there, so the shims folder alone runs nothing.
+QString shimRoot(const QString &folder);
+
 } // namespace ProgramFolders

@@ -2,6 +2,7 @@
 
 #include "Paths.h"
 #include "ProcessRunner.h"
+#include "ProgramFolders.h"
 #include "ShellEnvironment.h"
 #include "Slozky.h"
 #include "SouboryBridge.h"
@@ -198,7 +199,8 @@ struct Preparation {
 };
 
 Preparation prepare(bool sandbox, const QString &bwrap, const QStringList &povolene, const QString &program,
-                   const QStringList &argumenty, const QString &workDir, const TerminalBridge::Environment &prostredi)
+                    const QStringList &argumenty, const QString &workDir, const TerminalBridge::Environment &prostredi,
+                    const QString &home)
 {
     Preparation priprava;
     QList<Confinement::Permit> povoleni;
@@ -227,10 +229,22 @@ Preparation prepare(bool sandbox, const QString &bwrap, const QStringList &povol
             slozkyProgramu << QFileInfo(adresar).absolutePath() + QStringLiteral("/lib");
     }
     slozkyProgramu.removeDuplicates();
+    // A version manager's shim runs what the manager keeps above it, left
+    // out (the shim then fails) where it is too large to examine, and never
+    // the home or a folder above it.
+    QStringList managerRoots;
     for (const QString &slozka : std::as_const(slozkyProgramu)) {
+        const QString root = ProgramFolders::shimRoot(slozka);
+        if (!root.isEmpty() && !Paths::liesIn(home, root) && !FolderCheck::isForbidden(root))
+            managerRoots << root;
+    }
+    managerRoots.removeDuplicates();
+    for (const QString &slozka : std::as_const(slozkyProgramu) + managerRoots) {
         if (Paths::isSystem(slozka) || !QFileInfo(slozka).isDir())
             continue;
         const auto vysledek = proverka.check(slozka, prostredi.entryLimit);
+        if (!vysledek.complete && managerRoots.contains(slozka))
+            continue;
         if (!vysledek.complete) {
             priprava.unchecked = QFileInfo(slozka).fileName();
             return priprava;
@@ -524,8 +538,9 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     konecne += argumenty;
 
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-    auto pripravy = inBackground([sandbox, bwrap, povolene, cesta, konecne, workDir, prostredi] {
-        return prepare(sandbox, bwrap, povolene, cesta, konecne, workDir, prostredi);
+    const QString home = shell->home();
+    auto pripravy = inBackground([sandbox, bwrap, povolene, cesta, konecne, workDir, prostredi, home] {
+        return prepare(sandbox, bwrap, povolene, cesta, konecne, workDir, prostredi, home);
     });
     Preparation priprava = co_await std::move(pripravy);
     if (!priprava.unchecked.isEmpty()) {

@@ -857,6 +857,41 @@ TEST_P(AgentSandboxTest, TheSearchPathIsNoGrantToAFolderOfPlainFiles)
     }
 }
 
+// A version manager (pyenv, rbenv, asdf) puts shims on the search path that
+// only hand the call on to the manager and the version it picks, both kept
+// above them; in the home and beside it, a program run through a shim runs.
+TEST_P(AgentSandboxTest, AProgramBehindAVersionManagersShimRuns)
+{
+    const QString home = m_agent.home();
+    const QTemporaryDir beside;
+    ASSERT_TRUE(beside.isValid());
+    const QStringList roots{home + QStringLiteral("/.pyenv"), beside.filePath(QStringLiteral(".rbenv"))};
+    for (const QString &root : roots) {
+        const QString shim = root + QStringLiteral("/shims/greet");
+        const QString manager = root + QStringLiteral("/libexec/manager");
+        const QString version = root + QStringLiteral("/versions/1/bin/greet");
+        mivoratest::writeFileOrFail(shim, "#!/bin/sh\nexec \"" + QFile::encodeName(manager) + "\" \"$@\"\n");
+        mivoratest::writeFileOrFail(manager, "#!/bin/sh\nexec \"" + QFile::encodeName(version) + "\" \"$@\"\n");
+        mivoratest::writeFileOrFail(version, "#!/bin/sh\necho greeted by " + QFile::encodeName(root) + "\n");
+        for (const QString &file : {shim, manager, version})
+            ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QString folder = m_agent.project();
+    for (const QString &root : roots) {
+        SCOPED_TRACE(root.toStdString());
+        m_agent.addEnvironment(QStringLiteral("PATH"),
+                               home + QStringLiteral("/bin:") + root + QStringLiteral("/shims"));
+        for (const QString &tool : {agent(QStringLiteral("codex")), QStringLiteral("claude-code")}) {
+            SCOPED_TRACE(tool.toStdString());
+            QFile::remove(folder + QStringLiteral("/greeting"));
+            const auto outcome = run(tool, QStringLiteral("'%1/shims/greet' > greeting 2>&1; true").arg(root), folder);
+            ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+            const QByteArray greeting = mivoratest::readFile(folder + QStringLiteral("/greeting"));
+            EXPECT_EQ(greeting, "greeted by " + QFile::encodeName(root) + "\n") << greeting.constData();
+        }
+    }
+}
+
 // Node looks a package's dependencies up in every node_modules folder that
 // encloses it: an npm prefix, pnpm's store and yarn's global folder keep
 // Codex's platform package beside Codex. The fake program reads its

@@ -396,7 +396,8 @@ TEST_P(RealClaudeWhileARunLasts, TheUsersOwnProgramFindsNothingOfIt)
                                "        except Exception as error:\n"
                                "            print('not planted in', place, error, file=log)\n";
     ASSERT_TRUE(mivoratest::writeFile(m_folder + QStringLiteral("/plant.py"), plant));
-    const QString hook = QStringLiteral("python3 %1/plant.py; touch %2; sleep 8").arg(m_folder, planted);
+    const QString hook =
+        QStringLiteral("python3 %1/plant.py 2>>%1/plant.log; touch %2; sleep 8").arg(m_folder, planted);
     QJsonObject settings =
         QJsonDocument::fromJson(mivoratest::readFile(m_home + QStringLiteral("/.claude/settings.json"))).object();
     settings.insert(

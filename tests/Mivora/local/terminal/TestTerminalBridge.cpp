@@ -353,6 +353,33 @@ TEST_F(TerminalBridgeTest, ConfinementStopsInterpretersFromEscaping)
     EXPECT_EQ(ctení.vysledek->vystup, "ahoj\nsvete\n\n");
 }
 
+// An interpreter installed through a version manager (pyenv, asdf) is found
+// as a shim, which runs the manager and the version it keeps above the shims.
+TEST_F(TerminalBridgeTest, AnInterpreterBehindAVersionManagersShimRuns)
+{
+    if (!TerminalBridge::maSandbox(appEnvironment(Mode::Automatic)))
+        GTEST_SKIP() << "bubblewrap cannot run here";
+    const QString root = m_root + "/.pyenv";
+    for (const char *folder : {"shims", "libexec", "versions/1/bin"})
+        ASSERT_TRUE(QDir(root).mkpath(folder));
+    zapis(".pyenv/shims/python3", "#!/bin/sh\nexec \"" + QFile::encodeName(root) + "/libexec/pyenv\" \"$@\"\n");
+    zapis(".pyenv/libexec/pyenv",
+          "#!/bin/sh\nexec \"" + QFile::encodeName(root) + "/versions/1/bin/python3\" \"$@\"\n");
+    ASSERT_TRUE(QFile::link("/usr/bin/python3", root + "/versions/1/bin/python3"));
+    for (const QString &file : {root + "/shims/python3", root + "/libexec/pyenv"})
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment env;
+    env.insert("PATH", root + "/shims:/usr/bin:/bin");
+    env.insert("HOME", m_root);
+    ShellEnvironment shell(ShellEnvironment::Sources{env, m_root, QStringList()});
+    TerminalBridge::Environment confined = appEnvironment(Mode::Automatic);
+    confined.shell = &shell;
+    const Outcome python = spust("python3", {"-c", "import sys; print(sys.argv[0], open('a.txt').read())"}, confined);
+    ASSERT_TRUE(python.vysledek) << python.chyba.toStdString();
+    EXPECT_EQ(python.vysledek->navratovyKod, 0) << python.vysledek->chyby.toStdString();
+    EXPECT_EQ(python.vysledek->vystup, "-c ahoj\nsvete\n\n");
+}
+
 // With the home folder allowed, the credential stores of every kind stay out
 // of reach on both roads: the file tool refuses them by name, and a confined
 // command finds them empty or missing, named or walked over. Their ordinary
