@@ -537,8 +537,8 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     }
     konecne += argumenty;
 
-    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     const QString home = shell->home();
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     auto pripravy = inBackground([sandbox, bwrap, povolene, cesta, konecne, workDir, prostredi, home] {
         return prepare(sandbox, bwrap, povolene, cesta, konecne, workDir, prostredi, home);
     });
