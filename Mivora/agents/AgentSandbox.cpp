@@ -220,17 +220,17 @@ QString refusal(const QString &reason)
 
 QStringList AgentSandbox::ownState(const QString &tool, const QString &home, const QProcessEnvironment &environment)
 {
-    QStringList state;
-    if (tool == QLatin1String("codex"))
-        state = {home + QStringLiteral("/.codex")};
-    else if (tool == QLatin1String("claude-code"))
-        state = {home + QStringLiteral("/.claude"), home + QStringLiteral("/.claude.json")};
-    else
+    if (tool != QLatin1String("codex") && tool != QLatin1String("claude-code"))
         return {};
-    const AgentPrivateState::UserState user = AgentPrivateState::userState(tool, home, environment);
-    for (const QString &path : {user.folder, user.config}) {
-        if (!path.isEmpty() && !state.contains(path))
-            state.append(path);
+    // Where the program keeps it unless told, then where the user's
+    // environment tells it to.
+    QStringList state;
+    for (const AgentPrivateState::UserState &user :
+         {AgentPrivateState::userState(tool, home, {}), AgentPrivateState::userState(tool, home, environment)}) {
+        for (const QString &path : {user.folder, user.config}) {
+            if (!path.isEmpty() && !state.contains(path))
+                state.append(path);
+        }
     }
     return state;
 }
@@ -454,14 +454,15 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     // What the run reads of the user's state, through the links in its own:
     // the deny list names the agent's state, which is the run's to read,
     // but not what a link there leads to elsewhere.
+    const QStringList state = ownState(request.tool, home, request.environment);
     QStringList userState;
-    for (const QString &path : ownState(request.tool, home, request.environment))
+    for (const QString &path : state)
         userState += bothNames(path);
     // Where the user's environment keeps the state instead, it lies outside
     // the deny list's names: read only through the run's links, even
     // inside the working folder.
     const QStringList usual = ownState(request.tool, home);
-    for (const QString &path : ownState(request.tool, home, request.environment)) {
+    for (const QString &path : state) {
         if (!usual.contains(path))
             readOnly += bothNames(path);
     }

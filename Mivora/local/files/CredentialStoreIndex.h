@@ -122,7 +122,6 @@ private:
     struct Change {
         bool full = false;                             // build the index again
         std::vector<std::pair<QByteArray, int>> added; // entries made in a store's folder, by store
-        int removed = 0;                               // files removed from a store's folders
         timespec since{};                              // a little before the events were read
     };
 

@@ -235,7 +235,8 @@ Preparation prepare(bool sandbox, const QString &bwrap, const QStringList &povol
     QStringList managerRoots;
     for (const QString &slozka : std::as_const(slozkyProgramu)) {
         const QString root = ProgramFolders::shimRoot(slozka);
-        if (!root.isEmpty() && !Paths::liesIn(home, root) && !FolderCheck::isForbidden(root))
+        if (!root.isEmpty() && !Paths::liesIn(Paths::canonical(home), Paths::canonical(root))
+            && !FolderCheck::isForbidden(root))
             managerRoots << root;
     }
     managerRoots.removeDuplicates();
