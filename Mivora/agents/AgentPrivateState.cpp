@@ -197,6 +197,33 @@ QByteArray findSession(int state, const QString &tool, const QString &session)
     return found;
 }
 
+// Copies the transcript `relative` of the user's state `from` into the
+// folder `at` as `name` the cheapest way the file systems allow (never
+// through this process's memory where the kernel can do it). Its size and
+// the hash of its tail, or a size of -1; `needed` gets the size it has.
+AgentStateIntake::Copied copyTranscript(int from, const QByteArray &relative, int at, const char *name,
+                                        qint64 *needed)
+{
+    AgentStateIntake::Copied copied{relative, -1, {}};
+    const int in = ::openat(from, relative.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (in < 0 || ::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (in >= 0)
+            ::close(in);
+        return copied;
+    }
+    *needed = info.st_size;
+    const int out = ::openat(at, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out >= 0 && info.st_size <= s_copyBytes && StateFiles::copyWhole(in, out, info.st_size)) {
+        copied.size = info.st_size;
+        copied.tail = StateFiles::hashBefore(out, info.st_size, AgentStateIntake::tailBytes);
+    }
+    ::close(in);
+    if (out >= 0)
+        ::close(out);
+    return copied;
+}
+
 // Makes the folders of `relative` below `at`; the last one's descriptor.
 int makeFolders(int at, const QByteArray &relative)
 {
@@ -279,10 +306,13 @@ QString AgentPrivateState::folder() const
 
 std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, const QString &home, const QString &run,
                                                            const std::optional<QString> &session, QString *tooLarge,
-                                                           const QProcessEnvironment &environment)
+                                                           const QProcessEnvironment &environment,
+                                                           const QString &workFolder, QString *reason)
 {
     if (tooLarge)
         tooLarge->clear();
+    if (reason)
+        reason->clear();
     const bool claude = tool == QLatin1String("claude-code");
     std::unique_ptr<AgentPrivateState> state(new AgentPrivateState);
     state->m_tool = tool;
@@ -291,23 +321,46 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
         QMutexLocker lock(&inUse().lock);
         inUse().runs.insert(run);
     }
+    // Whatever stops the making removes what it made: a half-made run
+    // neither holds the runtime folder nor waits to be taken in.
+    const auto removeRun = [&run] {
+        const int runs = ::open(QFile::encodeName(runsFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (runs >= 0) {
+            removeAt(runs, QFile::encodeName(QFileInfo(run).fileName()));
+            ::close(runs);
+        }
+        QMutexLocker lock(&inUse().lock);
+        inUse().runs.remove(run);
+    };
     if (!makeFolder(run)) {
         qCWarning(logAgentPrivateState) << "cannot make a run's private state in" << runsFolder();
+        removeRun();
         return nullptr;
     }
     const int into =
         ::open(QFile::encodeName(stateFolder(run)).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (into < 0)
+    if (into < 0) {
+        removeRun();
         return nullptr;
-    const auto fail = [&](const QString &what) {
+    }
+    const auto fail = [&](const QString &what, const QString &why = QString()) {
         ::close(into);
+        removeRun();
         if (tooLarge)
             *tooLarge = what;
+        if (reason)
+            *reason = why;
         return nullptr;
     };
 
     AgentStateIntake::Start start;
     start.tool = tool;
+    if (!workFolder.isEmpty()) {
+        start.folders = {QDir::cleanPath(workFolder), resolved(workFolder)};
+        start.folders.removeDuplicates();
+    }
+    if (session)
+        start.sessions.append(*session);
     const UserState user = userState(tool, home, environment);
     start.state = resolved(user.folder);
     const QByteArray login = claude ? QByteArrayLiteral(".credentials.json") : QByteArrayLiteral("auth.json");
@@ -350,13 +403,26 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
             if (!relative.isEmpty()) {
                 const qsizetype slash = relative.lastIndexOf('/');
                 const int folder = makeFolders(into, relative.left(slash));
-                const qint64 size = folder >= 0 ? copyFile(start.state + QLatin1Char('/') + QFile::decodeName(relative),
-                                                           folder, relative.mid(slash + 1).constData())
-                                                : -1;
+                qint64 needed = 0;
+                const AgentStateIntake::Copied copied =
+                    folder >= 0 ? copyTranscript(from, relative, folder, relative.mid(slash + 1).constData(), &needed)
+                                : AgentStateIntake::Copied{relative, -1, {}};
                 if (folder >= 0)
                     ::close(folder);
-                if (size >= 0)
-                    start.copied.append({relative, size});
+                if (copied.size < 0) {
+                    // Without it the run would start a new session instead.
+                    ::close(from);
+                    qCWarning(logAgentPrivateState) << "the session a run resumes cannot be copied:" << relative
+                                                    << needed << "bytes";
+                    return fail(QString(), needed > s_copyBytes
+                                               ? QStringLiteral("relace o velikosti %1 MB je na pokračování příliš "
+                                                                "velká.")
+                                                     .arg((needed + 999999) / 1000000)
+                                               : QStringLiteral("v dočasné složce pro běhy agentů není místo pro "
+                                                                "relaci o velikosti %1 MB.")
+                                                     .arg((needed + 999999) / 1000000));
+                }
+                start.copied.append(copied);
             }
         }
         ::close(from);
@@ -376,16 +442,25 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
     ::close(into);
     if (!AgentStateIntake::writeStart(run, start)) {
         qCWarning(logAgentPrivateState) << "cannot write a run's manifest in" << run;
+        removeRun();
+        if (reason)
+            *reason = QStringLiteral("v dočasné složce pro běhy agentů není místo ani pro jeho záznam.");
         return nullptr;
     }
     state->m_guarded.removeDuplicates();
     return state;
 }
 
-bool AgentPrivateState::finish(QString *failure, Removal removal)
+void AgentPrivateState::reported(const QString &session)
+{
+    if (!session.isEmpty() && !m_sessions.contains(session))
+        m_sessions.append(session);
+}
+
+bool AgentPrivateState::finish(QString *failure, Removal removal, QStringList *notes)
 {
     m_finished = true;
-    const bool taken = AgentStateIntake::takeIn(m_run, failure);
+    const bool taken = AgentStateIntake::takeIn(m_run, failure, notes, m_sessions);
     const auto remove = [](const QString &run) {
         const int runs = ::open(QFile::encodeName(runsFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (runs >= 0) {
@@ -417,13 +492,14 @@ bool AgentPrivateState::finish(QString *failure, Removal removal)
     return false;
 }
 
-void AgentPrivateState::finishLeftovers()
+int AgentPrivateState::finishLeftovers()
 {
     static QMutex s_one;
     QMutexLocker one(&s_one);
     const int runs = ::open(QFile::encodeName(runsFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (runs < 0)
-        return;
+        return 0;
+    int failing = 0;
     for (const QByteArray &name : namesIn(runs)) {
         const QString run = runsFolder() + QLatin1Char('/') + QFile::decodeName(name);
         {
@@ -437,19 +513,24 @@ void AgentPrivateState::finishLeftovers()
         QString failure;
         if (manifest) {
             qCWarning(logAgentPrivateState) << "taking in what an earlier run left:" << run;
-            if (!AgentStateIntake::takeIn(run, &failure))
+            if (!AgentStateIntake::takeIn(run, &failure)) {
+                ++failing;
                 continue; // kept for the next try
+            }
         }
         if (!removeAt(runs, name))
             qCWarning(logAgentPrivateState) << "a run's private state could not be removed whole:" << run;
     }
     ::close(runs);
+    return failing;
 }
 
 bool AgentPrivateState::removeAt(int at, const QByteArray &name)
 {
     // Without recursion, whatever the depth: one folder open at a time,
     // the way back up by "..", which no one can swap once the run ended.
+    // Each folder is listed once; the names still to remove of the folders
+    // above wait in memory.
     struct stat info {};
     if (::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
@@ -458,60 +539,63 @@ bool AgentPrivateState::removeAt(int at, const QByteArray &name)
     int current = openFolder(at, name.constData());
     if (current < 0)
         return ::unlinkat(at, name.constData(), AT_REMOVEDIR) == 0;
-    QList<QByteArray> path;  // the names from `name` down to `current`
-    QSet<QByteArray> failed; // folders of the current one that could not be emptied
-    QList<QSet<QByteArray>> failedAbove;
+    struct Level {
+        QByteArray name;         // of this folder in the one above
+        QList<QByteArray> names; // its entries still to remove
+        QList<unsigned char> types;
+        qsizetype next = 0;
+    };
+    const auto list = [](int fd, const QByteArray &folder) {
+        ::fchmod(fd, 0700);
+        Level level{folder, {}, {}, 0};
+        level.names = namesIn(fd, &level.types);
+        return level;
+    };
+    QList<Level> levels{list(current, name)};
     bool complete = true;
     while (true) {
-        ::fchmod(current, 0700);
-        QList<unsigned char> types;
-        const QList<QByteArray> names = namesIn(current, &types);
-        QByteArray down;
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            if (failed.contains(names[i]))
-                continue;
-            bool folder = types[i] == DT_DIR;
-            if (types[i] == DT_UNKNOWN) {
-                struct stat entry {};
-                folder = ::fstatat(current, names[i].constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0
-                         && S_ISDIR(entry.st_mode);
+        Level &level = levels.last();
+        bool descended = false;
+        while (level.next < level.names.size()) {
+            const qsizetype i = level.next++;
+            const QByteArray &entry = level.names[i];
+            bool folder = level.types[i] == DT_DIR;
+            if (level.types[i] == DT_UNKNOWN) {
+                struct stat found {};
+                folder = ::fstatat(current, entry.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0
+                         && S_ISDIR(found.st_mode);
             }
             if (!folder) {
-                if (::unlinkat(current, names[i].constData(), 0) != 0 && errno != ENOENT)
+                if (::unlinkat(current, entry.constData(), 0) != 0 && errno != ENOENT)
                     complete = false;
-            } else if (::unlinkat(current, names[i].constData(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-                down = names[i];
-                break;
+                continue;
             }
-        }
-        if (!down.isEmpty()) {
-            const int next = openFolder(current, down.constData());
+            if (::unlinkat(current, entry.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT)
+                continue;
+            const int next = openFolder(current, entry.constData());
             if (next < 0) {
-                failed.insert(down);
                 complete = false;
                 continue;
             }
             ::close(current);
             current = next;
-            path.append(down);
-            failedAbove.append(failed);
-            failed.clear();
-            continue;
-        }
-        // Emptied (as far as it goes): up one, and removed there.
-        if (path.isEmpty())
+            levels.append(list(current, entry));
+            descended = true;
             break;
+        }
+        if (descended)
+            continue;
+        // Emptied (as far as it goes): up one, and removed there.
+        if (levels.size() == 1)
+            break;
+        const QByteArray done = levels.takeLast().name;
         const int up = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ::close(current);
         if (up < 0)
             return false;
         current = up;
-        const QByteArray done = path.takeLast();
-        failed = failedAbove.takeLast();
-        if (::unlinkat(current, done.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-            failed.insert(done);
+        if (::unlinkat(current, done.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
             complete = false;
-        }
     }
     ::close(current);
     return ::unlinkat(at, name.constData(), AT_REMOVEDIR) == 0 && complete;

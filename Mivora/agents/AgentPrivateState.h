@@ -60,11 +60,14 @@ public:
     /// Makes the private state of a run of `tool` ("codex", "claude-code")
     /// in `run` (from reserve()) from the user's state (userState, with the
     /// user's `environment`), with the transcript of `session` when it
-    /// resumes one. nullptr when it cannot be made; `tooLarge` then names
-    /// what was too large to look through, or is empty.
+    /// resumes one, for a run in `workFolder`. nullptr when it cannot be
+    /// made, and nothing of it left; `tooLarge` then names what was too
+    /// large to look through, or is empty, and `reason`, when given, says
+    /// in Czech why it could not be made when that is known.
     static std::unique_ptr<AgentPrivateState> make(const QString &tool, const QString &home, const QString &run,
                                                    const std::optional<QString> &session, QString *tooLarge,
-                                                   const QProcessEnvironment &environment = QProcessEnvironment());
+                                                   const QProcessEnvironment &environment = QProcessEnvironment(),
+                                                   const QString &workFolder = QString(), QString *reason = nullptr);
 
     [[nodiscard]] QString folder() const;
     [[nodiscard]] QString tool() const { return m_tool; }
@@ -77,14 +80,19 @@ public:
     /// after, on a pool thread, so that the run's answer need not wait.
     enum class Removal { Now, Later };
 
+    /// A session the run reported: its transcript is taken in.
+    void reported(const QString &session);
+
     /// After every process of the run has ended: takes into the user's state
     /// what it needs, then removes the folder. When the intake fails, the
-    /// folder is kept for a later try and `failure` says why.
-    bool finish(QString *failure, Removal removal = Removal::Now);
+    /// folder is kept for a later try and `failure` says why; `notes` gets
+    /// what the user should be told of the intake (in Czech).
+    bool finish(QString *failure, Removal removal = Removal::Now, QStringList *notes = nullptr);
 
     /// At start and before each task: takes in what earlier runs left (the
     /// app was killed, or an intake failed), and removes their folders.
-    static void finishLeftovers();
+    /// The number of runs whose intake still fails.
+    static int finishLeftovers();
 
     /// Removes the entry `name` of the folder `at`, at any depth, without
     /// following a link: false when something stayed.
@@ -97,6 +105,7 @@ private:
     QString m_run;
     QStringList m_readable;
     QStringList m_guarded;
+    QStringList m_sessions; // reported by the run
     bool m_finished = false;
     bool m_removing = false; // the folder is removed on a pool thread, in use till then
 };

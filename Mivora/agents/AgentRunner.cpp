@@ -5,6 +5,7 @@
 #include "AgentSecrets.h"
 #include "ProviderVariables.h"
 #include "AgentStateGuard.h"
+#include "AgentStateIntake.h"
 #include "ConfinedProbe.h"
 #include "LineWorker.h"
 #include "MacKeychain.h"
@@ -14,8 +15,10 @@
 #include "LintrelShared/protocol/LintrelError.h"
 #include "LintrelSharedPlatform/async/InBackground.h"
 #include "LintrelSharedPlatform/async/OneShot.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 #include "LintrelSharedPlatform/keychain/KeychainJob.h"
 #include "LintrelSharedPlatform/keychain/KeychainStore.h"
+#include "LintrelSharedPlatform/keychain/KeyringWatch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,7 +47,10 @@ ProcessRunner::Clock *hodinyZ(const AgentEnvironment &prostredi)
 
 const QString s_novaRelace = QStringLiteral("Předchozí relace už neexistuje, zakládám novou.");
 const QString s_notTakenIn =
-    QStringLiteral("Relaci a přihlášení z tohoto běhu se zatím nepodařilo uložit k agentovi, zkusím to znovu.");
+    QStringLiteral("Relaci z tohoto běhu se zatím nepodařilo uložit k agentovi, zkusím to znovu.");
+const QString s_notTakenInYet = QStringLiteral(
+    "Relaci z tohoto běhu se nepodařilo uložit k agentovi, takže ji tvůj vlastní Claude Code ani Codex zatím "
+    "nenajde; zkusím to znovu před dalším úkolem a při dalším spuštění aplikace.");
 
 bool jeSlozka(const QString &cesta)
 {
@@ -156,10 +162,14 @@ QCoro::Task<JournalKey> legacyKey()
 }
 
 // A run's state taken in and its sandbox undone (on a pool thread): why
-// the intake failed, or empty.
-std::function<QString()> puttingBack(AgentSandbox::Plan plan)
+// the intake failed, or empty, and what the user should be told of it.
+std::function<std::pair<QString, QStringList>()> puttingBack(AgentSandbox::Plan plan)
 {
-    return [plan = std::make_shared<AgentSandbox::Plan>(std::move(plan))] { return AgentSandbox::cleanUp(*plan); };
+    return [plan = std::make_shared<AgentSandbox::Plan>(std::move(plan))] {
+        QStringList notes;
+        QString failure = AgentSandbox::cleanUp(*plan, &notes);
+        return std::pair<QString, QStringList>{std::move(failure), std::move(notes)};
+    };
 }
 
 // What earlier versions' runs left undone, put back, and what earlier runs
@@ -170,6 +180,16 @@ std::function<bool()> finishing(QString folder, JournalKey key)
     return [folder, key] {
         if (recordsWait(folder))
             AgentStateGuard::finishUndone(folder, key.get());
+        // What a write of an earlier run of the app beside the user's state
+        // left when it was killed.
+        const QString home = QDir::homePath();
+        for (const QString &tool : {QStringLiteral("claude-code"), QStringLiteral("codex")}) {
+            const AgentPrivateState::UserState user =
+                AgentPrivateState::userState(tool, home, QProcessEnvironment::systemEnvironment());
+            AgentStateIntake::removeTemporaries(user.folder);
+            if (!user.config.isEmpty())
+                AgentStateIntake::removeTemporaries(QFileInfo(user.config).absolutePath());
+        }
         AgentPrivateState::finishLeftovers();
         return !recordsWait(folder);
     };
@@ -209,6 +229,7 @@ struct AgentRunner::Prubeh {
     QString chyba;
     VysledekProcesu vysledek;
     bool navazaniSelhalo = false;
+    QStringList poznamky; // of the intake: said with the answer too
 };
 
 AgentRunner::Chyba AgentRunner::Chyba::zaneprazdneno(const QString &nastroj)
@@ -265,6 +286,7 @@ AgentRunner::~AgentRunner()
 
 QCoro::Task<> AgentRunner::ready()
 {
+    QPointer<AgentRunner> self(this);
     const std::shared_ptr<Readiness> state = m_readiness;
     if (state->done)
         co_return;
@@ -293,6 +315,18 @@ QCoro::Task<> AgentRunner::ready()
     // the caller's task object, through a whole run.
     state->done = co_await std::move(finished);
     state->busy = false;
+    // A record that waits for its key is carried out as soon as the keyring
+    // opens, not only at the next task.
+    if (self && !state->done && !self->m_keyringWatch) {
+        self->m_keyringWatch = new lintrel::KeyringWatch(self);
+        connect(self->m_keyringWatch, &lintrel::KeyringWatch::changed, self, [self] {
+            if (self)
+                startDetached(self->ready(), "agents' records after a keyring change");
+        });
+    } else if (self && state->done && self->m_keyringWatch) {
+        self->m_keyringWatch->deleteLater(); // later: this may run within the watch's own signal
+        self->m_keyringWatch = nullptr;
+    }
     for (const OneShot<std::monostate> &caller : std::exchange(state->waiting, {}))
         caller.resolve({});
 }
@@ -486,7 +520,8 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
         if (preparation) {
             Prepared unused = co_await std::move(*preparation);
             if (!unused.cancelled) {
-                QCoro::Task<QString> undoing = inBackground(puttingBack(std::move(unused.plan)));
+                QCoro::Task<std::pair<QString, QStringList>> undoing =
+                    inBackground(puttingBack(std::move(unused.plan)));
                 co_await std::move(undoing);
             }
         }
@@ -529,6 +564,9 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
         QString odpoved = !prubeh.zaver.isEmpty()       ? prubeh.zaver
                           : !prubeh.posledniText.isEmpty() ? prubeh.posledniText
                                                           : QStringLiteral("Nástroj nevrátil žádný text.");
+        // What the intake could not do stays in the task's final state.
+        if (!prubeh.poznamky.isEmpty())
+            odpoved += QStringLiteral("\n\n") + prubeh.poznamky.join(QLatin1Char(' '));
         co_return std::pair<QString, std::optional<QString>>{std::move(odpoved), prubeh.relace};
     }
     const QString chyby = v.stdErr.trimmed();
@@ -716,10 +754,22 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     if (self && self->m_plan == &plan)
         self->m_plan = nullptr;
     const bool bubblewrap = plan.bubblewrap;
-    QCoro::Task<QString> ending = inBackground(puttingBack(std::move(plan)));
-    const QString notTakenIn = co_await std::move(ending);
+    if (plan.state) {
+        QMutexLocker lock(&sber->zamek);
+        if (sber->relace)
+            plan.state->reported(*sber->relace);
+    }
+    QCoro::Task<std::pair<QString, QStringList>> ending = inBackground(puttingBack(std::move(plan)));
+    const auto [notTakenIn, notes] = co_await std::move(ending);
+    prubeh.poznamky = notes;
+    if (!notTakenIn.isEmpty())
+        prubeh.poznamky.append(s_notTakenInYet);
     if (!notTakenIn.isEmpty() && naPrubeh)
         naPrubeh(s_notTakenIn);
+    for (const QString &note : notes) {
+        if (naPrubeh)
+            naPrubeh(note);
+    }
     if (self && self->m_proces == proces)
         self->m_proces.reset();
     if (failed)

@@ -26,6 +26,9 @@
 
 class AgentSecrets;
 class ShellEnvironment;
+namespace lintrel {
+class KeyringWatch;
+}
 
 /// Runs the coding agents: tells whether one is installed and usable, runs
 /// one task at a time in a folder (continuing the agent's earlier session
@@ -157,6 +160,7 @@ private:
 
     Environment m_prostredi;
     std::shared_ptr<Readiness> m_readiness;
+    QPointer<lintrel::KeyringWatch> m_keyringWatch; // while an earlier version's record waits for its key
     std::map<QString, std::shared_ptr<const AgentAdapter>> m_adaptery;
     std::shared_ptr<ProcessRunner> m_proces;
     AgentSandbox::Plan *m_plan = nullptr; // the running task's sandbox, in its coroutine

@@ -407,13 +407,14 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     // entries, granted read-only below.
     AgentPrivateState::finishLeftovers();
     QString tooLarge;
+    QString notMade;
     plan.state = AgentPrivateState::make(request.tool, home,
                                          request.stateRun.isEmpty() ? AgentPrivateState::reserve() : request.stateRun,
-                                         request.session, &tooLarge, request.environment);
+                                         request.session, &tooLarge, request.environment, request.workDir, &notMade);
     if (!plan.state) {
-        plan.refusal = tooLarge.isEmpty()
-                           ? cannotRecord()
-                           : refusal(QStringLiteral("%1 je příliš velké na to, abych to celé prověřil.").arg(tooLarge));
+        plan.refusal = !notMade.isEmpty()   ? refusal(notMade)
+                       : tooLarge.isEmpty() ? cannotRecord()
+                                            : refusal(QStringLiteral("%1 je příliš velké na to, abych to celé prověřil.").arg(tooLarge));
         return plan;
     }
     const QStringList own{plan.state->folder()};
@@ -685,7 +686,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     return plan;
 }
 
-QString AgentSandbox::cleanUp(Plan &plan)
+QString AgentSandbox::cleanUp(Plan &plan, QStringList *notes)
 {
     QString failure;
     if (plan.state) {
@@ -693,7 +694,7 @@ QString AgentSandbox::cleanUp(Plan &plan)
         // reaper has ended every process it left (the caller saw to that),
         // and so does its cgroup where there is one.
         Cgroup::endNow(std::move(plan.group));
-        if (!plan.state->finish(&failure, AgentPrivateState::Removal::Later) && failure.isEmpty())
+        if (!plan.state->finish(&failure, AgentPrivateState::Removal::Later, notes) && failure.isEmpty())
             failure = QStringLiteral("?");
         plan.state.reset();
     }

@@ -110,8 +110,9 @@ public:
 
     /// After the run, once its reaper has ended (and with it every process
     /// of the run): takes the run's state in and removes its scratch folder.
-    /// Empty, or why the intake failed (the state is kept for another try).
-    static QString cleanUp(Plan &plan);
+    /// Empty, or why the intake failed (the state is kept for another try);
+    /// `notes` gets what the user should be told of the intake.
+    static QString cleanUp(Plan &plan, QStringList *notes = nullptr);
 
     /// The plain reason, naming `program`, when the run never reached the
     /// agent's program (the sandbox could not start it); else empty.

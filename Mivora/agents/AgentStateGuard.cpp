@@ -66,9 +66,10 @@ const char *const s_codexWritable[] = {
 // Codex's databases (state_5.sqlite, logs_2.sqlite...) and their journals.
 const char *const s_codexWritableSuffixes[] = {".sqlite", ".sqlite-wal", ".sqlite-shm", ".sqlite-journal"};
 
-// ~/.claude.json: what a run changes (looked at before and after runs and
-// resumptions). Everything else (servers, permissions, trust, the account
-// and its keys...) is put back.
+// ~/.claude.json: what a run of an earlier version was let change (looked
+// at before and after runs and resumptions); everything else (servers,
+// permissions, trust, the account and its keys...) is put back. What a run
+// brings back now is AgentStateIntake's own, shorter list.
 const char *const s_configWritable[] = {
     "numStartups",
     "firstStartTime",
@@ -351,18 +352,6 @@ ConfigRead readConfig(const QString &path, QByteArray *bytes, mode_t *mode = nul
     return done > s_configBytes ? ConfigRead::Unusable : ConfigRead::Read;
 }
 
-// The file as an object, or none when it is not one (or nests too deep to
-// be handled safely).
-std::optional<ConfigJson> parseConfig(const QByteArray &bytes)
-{
-    if (StateFiles::nestsDeeperThan(bytes, s_configDepth))
-        return std::nullopt;
-    ConfigJson document = ConfigJson::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (document.is_discarded() || !document.is_object())
-        return std::nullopt;
-    return document;
-}
-
 bool listed(const char *const *begin, const char *const *end, const std::string &key)
 {
     return std::any_of(begin, end, [&key](const char *name) { return key == name; });
@@ -493,8 +482,8 @@ void putBackConfig(const ConfigGuard &guard)
     if (read == ConfigRead::Read && now == guard.bytes)
         return;
     const std::optional<ConfigJson> document =
-        read == ConfigRead::Read ? parseConfig(now) : std::optional<ConfigJson>();
-    const std::optional<ConfigJson> before = parseConfig(guard.bytes);
+        read == ConfigRead::Read ? StateFiles::parseObject(now, s_configDepth) : std::optional<ConfigJson>();
+    const std::optional<ConfigJson> before = StateFiles::parseObject(guard.bytes, s_configDepth);
     if (!before) {
         // It was no JSON object before: a valid one with only what runs write stays.
         if (document && onlyWritable(*document))
@@ -728,20 +717,4 @@ QStringList AgentStateGuard::writable(const QString &tool)
             names.append(QLatin1Char('*') + QString::fromLatin1(suffix));
     }
     return names;
-}
-
-QStringList AgentStateGuard::writableConfigKeys()
-{
-    QStringList keys;
-    for (const char *key : s_configWritable)
-        keys.append(QString::fromLatin1(key));
-    return keys;
-}
-
-QStringList AgentStateGuard::writableProjectKeys()
-{
-    QStringList keys;
-    for (const char *key : s_projectWritable)
-        keys.append(QString::fromLatin1(key));
-    return keys;
 }

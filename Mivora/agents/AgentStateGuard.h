@@ -13,8 +13,7 @@
 /// some of what they write there is taken into the user's (AgentStateIntake):
 /// `writable` names the entries of ~/.claude and ~/.codex a run writes
 /// (everything else there is what the program only reads and the user's
-/// own runs obey or run), `writableConfigKeys` and `writableProjectKeys` the
-/// keys of ~/.claude.json it changes.
+/// own runs obey or run).
 ///
 /// An earlier version let a run write the user's state and put back after
 /// it what it may not change, from a record written before the run (sealed
@@ -45,10 +44,6 @@ public:
 
     /// The entries of the tool's state folder that its runs write.
     static QStringList writable(const QString &tool);
-
-    /// The keys of ~/.claude.json that runs change: at the top, and per project.
-    static QStringList writableConfigKeys();
-    static QStringList writableProjectKeys();
 
     struct Record;
 

@@ -1,6 +1,6 @@
 #include "AgentStateIntake.h"
 
-#include "AgentStateGuard.h"
+#include "AgentPrivateState.h"
 #include "FileAccess.h"
 #include "StateFiles.h"
 
@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -34,12 +35,56 @@ namespace {
 using Json = nlohmann::json;
 
 // Bounds of what is read from a run's folder.
-constexpr qint64 s_transcriptBytes = 512LL * 1024 * 1024;
 constexpr qint64 s_historyBytes = 16LL * 1024 * 1024;
+constexpr qint64 s_historyLine = 64 * 1024;
 constexpr qint64 s_configBytes = 8LL * 1024 * 1024;
 constexpr qint64 s_loginBytes = 1024 * 1024;
-constexpr int s_transcripts = 10000;
-constexpr int s_configDepth = 512;
+constexpr qint64 s_firstLine = 64 * 1024;
+// A file whose blocks fall this far short of its size has holes.
+constexpr qint64 s_holes = 1024 * 1024;
+
+// ~/.claude.json: what a run may change there, with the JSON type it has.
+// Each only counts or dates what Claude Code has shown (tips, notices,
+// release notes, surveys), or says what happened in the working folder's
+// last session; none says what the program runs, loads, trusts or sends,
+// which account it uses or which features it has. Everything else a run
+// writes there stays with it: feature caches and gates (cachedGrowthBookFeatures,
+// cachedStatsigGates, ...), update settings, the install method, the
+// migration version, ids, servers, permissions, trust, other projects.
+enum class Kind { Number, Text, Object, List };
+struct Key {
+    const char *name;
+    Kind kind;
+};
+const Key s_configKeys[] = {
+    {"numStartups", Kind::Number},         {"promptQueueUseCount", Kind::Number},
+    {"memoryUsageCount", Kind::Number},    {"tipsHistory", Kind::Object},
+    {"seenNotifications", Kind::Object},   {"lastReleaseNotesSeen", Kind::Text},
+    {"subscriptionNoticeCount", Kind::Number}, {"feedbackSurveyState", Kind::Object},
+    {"lastPlanModeUse", Kind::Number},     {"firstStartTime", Kind::Text},
+    {"claudeCodeFirstTokenDate", Kind::Text},
+};
+const Key s_projectKeys[] = {
+    {"lastSessionId", Kind::Text},
+    {"lastCost", Kind::Number},
+    {"lastAPIDuration", Kind::Number},
+    {"lastAPIDurationWithoutRetries", Kind::Number},
+    {"lastToolDuration", Kind::Number},
+    {"lastDuration", Kind::Number},
+    {"lastLinesAdded", Kind::Number},
+    {"lastLinesRemoved", Kind::Number},
+    {"lastTotalInputTokens", Kind::Number},
+    {"lastTotalOutputTokens", Kind::Number},
+    {"lastTotalCacheCreationInputTokens", Kind::Number},
+    {"lastTotalCacheReadInputTokens", Kind::Number},
+    {"lastTotalWebSearchRequests", Kind::Number},
+    {"lastModelUsage", Kind::Object},
+    {"lastSessionMetrics", Kind::Object},
+    {"history", Kind::List},
+    {"projectOnboardingSeenCount", Kind::Number},
+    {"exampleFiles", Kind::List},
+    {"exampleFilesGeneratedAt", Kind::Number},
+};
 
 using FileAccess::Fd;
 
@@ -58,7 +103,7 @@ QList<QByteArray> namesIn(int fd)
     return StateFiles::sortedNamesIn(fd);
 }
 
-enum class Read { Ok, Missing, Refused };
+enum class Read { Ok, Missing, Refused, TooLarge };
 
 // What a step of the taking-in did to the user's state.
 enum class Taken { Unchanged, Written, Failed };
@@ -70,8 +115,10 @@ Read readFile(int at, const char *name, qint64 limit, QByteArray *content, struc
     if (!fd.valid())
         return errno == ENOENT ? Read::Missing : Read::Refused;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return Read::Refused;
+    if (info.st_size > limit)
+        return Read::TooLarge;
     content->resize(qsizetype(info.st_size));
     qsizetype done = 0;
     while (done < content->size()) {
@@ -126,6 +173,14 @@ bool safeName(const QByteArray &name)
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.startsWith('.');
 }
 
+const Json *member(const Json &object, const std::string &key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
 // --- the manifest ----------------------------------------------------------
 
 struct Manifest {
@@ -133,34 +188,54 @@ struct Manifest {
     QList<QByteArray> done;
 };
 
-QByteArray hex(const QByteArray &bytes)
+Json texts(const QStringList &list)
 {
-    return bytes.toHex();
+    Json array = Json::array();
+    for (const QString &text : list)
+        array.push_back(text.toStdString());
+    return array;
 }
 
 QByteArray encode(const Manifest &manifest)
 {
     Json copied = Json::array();
-    for (const auto &[path, size] : manifest.start.copied)
-        copied.push_back({{"path", path.toStdString()}, {"size", size}});
+    for (const AgentStateIntake::Copied &copy : manifest.start.copied)
+        copied.push_back({{"path", copy.path.toStdString()},
+                          {"size", copy.size},
+                          {"tail", copy.tail.toHex().toStdString()}});
     Json done = Json::array();
     for (const QByteArray &step : manifest.done)
         done.push_back(step.toStdString());
     const Json document = {{"tool", manifest.start.tool.toStdString()},
                            {"state", manifest.start.state.toStdString()},
                            {"config", manifest.start.config.toStdString()},
-                           {"login", hex(manifest.start.login).toStdString()},
+                           {"login", manifest.start.login.toHex().toStdString()},
+                           {"folders", texts(manifest.start.folders)},
+                           {"sessions", texts(manifest.start.sessions)},
                            {"copied", copied},
                            {"done", done}};
     const std::string text = document.dump();
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
+QStringList textsOf(const Json &document, const char *key)
+{
+    QStringList list;
+    if (const auto found = document.find(key); found != document.end() && found->is_array()) {
+        for (const Json &entry : *found) {
+            if (entry.is_string())
+                list.append(QString::fromStdString(entry.get<std::string>()));
+        }
+    }
+    return list;
+}
+
 std::optional<Manifest> decode(const QByteArray &bytes)
 {
-    const Json document = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (!document.is_object())
+    const std::optional<Json> parsed = StateFiles::parseObject(bytes, 8);
+    if (!parsed)
         return std::nullopt;
+    const Json &document = *parsed;
     const auto text = [&document](const char *key) {
         const auto found = document.find(key);
         return found != document.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
@@ -171,22 +246,21 @@ std::optional<Manifest> decode(const QByteArray &bytes)
     manifest.start.state = text("state");
     manifest.start.config = text("config");
     manifest.start.login = QByteArray::fromHex(text("login").toLatin1());
+    manifest.start.folders = textsOf(document, "folders");
+    manifest.start.sessions = textsOf(document, "sessions");
     if (manifest.start.tool.isEmpty() || manifest.start.state.isEmpty())
         return std::nullopt;
     if (const auto copied = document.find("copied"); copied != document.end() && copied->is_array()) {
         for (const Json &entry : *copied) {
             if (entry.is_object() && entry.value("path", Json()).is_string()
-                && entry.value("size", Json()).is_number_integer())
+                && entry.value("size", Json()).is_number_integer() && entry.value("tail", Json()).is_string())
                 manifest.start.copied.append(
-                    {QByteArray::fromStdString(entry["path"].get<std::string>()), entry["size"].get<qint64>()});
+                    {QByteArray::fromStdString(entry["path"].get<std::string>()), entry["size"].get<qint64>(),
+                     QByteArray::fromHex(QByteArray::fromStdString(entry["tail"].get<std::string>()))});
         }
     }
-    if (const auto done = document.find("done"); done != document.end() && done->is_array()) {
-        for (const Json &step : *done) {
-            if (step.is_string())
-                manifest.done.append(QByteArray::fromStdString(step.get<std::string>()));
-        }
-    }
+    for (const QString &step : textsOf(document, "done"))
+        manifest.done.append(step.toUtf8());
     return manifest;
 }
 
@@ -200,115 +274,247 @@ bool saveManifest(const QString &run, const Manifest &manifest)
            && replaceFile(folder.get(), AgentStateIntake::manifestName, encode(manifest), 0600, Sync::NoNeed);
 }
 
-// --- transcripts -----------------------------------------------------------
-
 bool claude(const QString &tool)
 {
     return tool == QLatin1String("claude-code");
 }
 
-// The transcripts in the run's state: Claude Code's projects/<folder>/<id>.jsonl,
-// Codex's sessions/<year>/<month>/<day>/rollout-...jsonl. Relative paths.
-void findTranscripts(int at, const QByteArray &relative, int levels, const QByteArray &prefix, QList<QByteArray> &found)
+QString megabytes(qint64 bytes)
 {
-    for (const QByteArray &name : namesIn(at)) {
-        if (found.size() >= s_transcripts || !safeName(name))
-            continue;
-        const QByteArray path = relative + '/' + name;
-        if (levels > 0) {
-            const Fd sub = openFolder(at, name.constData());
-            if (sub.valid())
-                findTranscripts(sub.get(), path, levels - 1, prefix, found);
-            continue;
-        }
-        struct stat info {};
-        if (name.endsWith(".jsonl") && name.startsWith(prefix)
-            && ::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-            found.append(path);
-    }
+    return QString::number((bytes + 999999) / 1000000);
 }
 
-QList<QByteArray> transcriptsOf(int state, const QString &tool)
+// What one run may still bring back, and what was left out for it.
+struct Budget {
+    qint64 left = AgentStateIntake::budget;
+    QStringList *notes = nullptr;
+
+    // Takes `bytes` of it for `what`, or tells what was left out.
+    bool take(qint64 bytes, const QString &what)
+    {
+        if (bytes <= left) {
+            left -= bytes;
+            return true;
+        }
+        qCWarning(logAgentStateIntake) << "left out of a run's intake, over its budget:" << what << bytes;
+        if (notes)
+            notes->append(QStringLiteral("%1 z tohoto běhu (%2 MB) jsem k agentovi neuložil: z jednoho běhu "
+                                         "převezmu nejvýš %3 MB.")
+                              .arg(what, megabytes(bytes), megabytes(AgentStateIntake::budget)));
+        return false;
+    }
+};
+
+// What a file costs the budget: what is written of it, or its blocks
+// where they are more.
+qint64 costOf(const struct stat &info, qint64 written)
 {
-    QList<QByteArray> found;
-    const QByteArray top = claude(tool) ? QByteArrayLiteral("projects") : QByteArrayLiteral("sessions");
-    const Fd folder = openFolder(state, top.constData());
-    if (folder.valid())
-        findTranscripts(folder.get(), top, claude(tool) ? 1 : 3, claude(tool) ? QByteArray() : "rollout-", found);
-    return found;
+    return std::max(written, qint64(info.st_blocks) * 512 - (qint64(info.st_size) - written));
 }
+
+bool holed(const struct stat &info)
+{
+    return qint64(info.st_size) - qint64(info.st_blocks) * 512 > s_holes;
+}
+
+// --- transcripts -----------------------------------------------------------
 
 // Opens (making them) the folders of `relative` in `at`; the file's own name in `base`.
-Fd parentIn(int at, const QByteArray &relative, QByteArray *base)
+Fd parentIn(int at, const QByteArray &relative, QByteArray *base, bool make)
 {
     const QList<QByteArray> parts = relative.split('/');
     Fd current(::dup(at));
     for (qsizetype i = 0; i + 1 < parts.size() && current.valid(); ++i) {
         if (!safeName(parts[i]))
             return Fd();
-        current = folderIn(current.get(), parts[i]);
+        current = make ? folderIn(current.get(), parts[i]) : openFolder(current.get(), parts[i].constData());
     }
     *base = parts.last();
-    return current;
+    return safeName(*base) ? std::move(current) : Fd();
 }
 
-Taken takeTranscript(int from, int into, const QByteArray &relative, std::optional<qint64> copied, QString *failure)
+// The first line of a Codex transcript says where its session started.
+bool startedIn(int fd, const QStringList &folders)
+{
+    QByteArray first(qsizetype(s_firstLine), Qt::Uninitialized);
+    const ssize_t n = ::pread(fd, first.data(), size_t(first.size()), 0);
+    if (n <= 0)
+        return false;
+    first.truncate(qsizetype(n));
+    const qsizetype end = first.indexOf('\n');
+    if (end < 0)
+        return false;
+    const std::optional<Json> line = StateFiles::parseObject(first.left(end), 64);
+    const Json *payload = line ? member(*line, "payload") : nullptr;
+    const Json *cwd = payload ? member(*payload, "cwd") : nullptr;
+    return cwd && cwd->is_string() && folders.contains(QString::fromStdString(cwd->get<std::string>()));
+}
+
+// The transcripts of the run's sessions in the working folder's project,
+// and the one it resumed, where the user has it.
+QList<QByteArray> transcriptsOf(int state, const Manifest &manifest)
+{
+    QList<QByteArray> found;
+    for (const AgentStateIntake::Copied &copied : manifest.start.copied)
+        found.append(copied.path);
+    const QStringList &sessions = manifest.start.sessions;
+    if (claude(manifest.start.tool)) {
+        QList<QByteArray> projects;
+        for (const QString &folder : manifest.start.folders) {
+            const QByteArray name = AgentStateIntake::projectName(folder);
+            if (!projects.contains(name))
+                projects.append(name);
+        }
+        for (const QByteArray &project : projects) {
+            for (const QString &session : sessions) {
+                const QByteArray relative = "projects/" + project + '/' + session.toUtf8() + ".jsonl";
+                QByteArray base;
+                const Fd folder = parentIn(state, relative, &base, false);
+                struct stat info {};
+                if (folder.valid() && ::fstatat(folder.get(), base.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISREG(info.st_mode) && !found.contains(relative))
+                    found.append(relative);
+            }
+        }
+        return found;
+    }
+    // Codex: sessions/<year>/<month>/<day>/rollout-<time>-<id>.jsonl.
+    const std::function<void(int, const QByteArray &, int)> search = [&](int at, const QByteArray &relative,
+                                                                         int levels) {
+        for (const QByteArray &name : namesIn(at)) {
+            if (!safeName(name))
+                continue;
+            if (levels > 0) {
+                const Fd sub = openFolder(at, name.constData());
+                if (sub.valid())
+                    search(sub.get(), relative + '/' + name, levels - 1);
+                continue;
+            }
+            const bool ours = name.startsWith("rollout-") && std::any_of(sessions.begin(), sessions.end(), [&](const QString &id) {
+                                  return !id.isEmpty() && name.endsWith('-' + id.toUtf8() + ".jsonl");
+                              });
+            struct stat info {};
+            if (ours && ::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+                && !found.contains(relative + '/' + name))
+                found.append(relative + '/' + name);
+        }
+    };
+    const Fd folder = openFolder(state, "sessions");
+    if (folder.valid())
+        search(folder.get(), "sessions", 3);
+    return found;
+}
+
+// Appends `length` bytes of `in` from `offset` to the open file `out` of
+// `size` bytes; what a failed write added is cut off again.
+bool appendTo(int out, qint64 size, int in, qint64 offset, qint64 length)
+{
+    if (StateFiles::appendRange(in, offset, length, out) && ::fsync(out) == 0)
+        return true;
+    struct stat info {};
+    if (::fstat(out, &info) == 0 && info.st_size > size && info.st_size <= size + length)
+        (void)::ftruncate(out, off_t(size));
+    return false;
+}
+
+Taken takeTranscript(int from, int into, const QByteArray &relative, const AgentStateIntake::Copied *copied,
+                     const Manifest &manifest, Budget &budget, QString *failure)
 {
     QByteArray base;
-    const Fd source = parentIn(from, relative, &base);
-    QByteArray run;
-    if (!source.valid() || readFile(source.get(), base.constData(), s_transcriptBytes, &run) != Read::Ok) {
+    const Fd source = parentIn(from, relative, &base, false);
+    const Fd run(source.valid() ? ::openat(source.get(), base.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                                : -1);
+    struct stat runInfo {};
+    if (!run.valid() || ::fstat(run.get(), &runInfo) != 0 || !S_ISREG(runInfo.st_mode) || holed(runInfo)) {
         qCWarning(logAgentStateIntake) << "a run's transcript is no file that can be taken in:" << relative;
         return Taken::Unchanged; // nothing of it is taken, and nothing to try again
     }
-    const Fd target = parentIn(into, relative, &base);
+    const qint64 runSize = runInfo.st_size;
+    if (!copied && !claude(manifest.start.tool) && !startedIn(run.get(), manifest.start.folders)) {
+        qCWarning(logAgentStateIntake) << "a run's session did not start in its folder, not taken in:" << relative;
+        return Taken::Unchanged;
+    }
+    const Fd target = parentIn(into, relative, &base, true);
     if (!target.valid()) {
         *failure = QStringLiteral("složku pro %1 nejde vytvořit").arg(QFile::decodeName(relative));
         return Taken::Failed;
     }
-    QByteArray mine;
+    const QString what = QStringLiteral("Přepis relace %1").arg(QFile::decodeName(base.chopped(6)));
+    Fd mine(::openat(target.get(), base.constData(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!mine.valid() && errno == ENOENT && !copied) {
+        // A new session: made here, a piece at a time.
+        if (!budget.take(costOf(runInfo, runSize), what))
+            return Taken::Unchanged;
+        mine = Fd(::openat(target.get(), base.constData(),
+                           O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (mine.valid() && appendTo(mine.get(), 0, run.get(), 0, runSize))
+            return Taken::Written;
+        if (mine.valid())
+            ::unlinkat(target.get(), base.constData(), 0);
+        *failure = QStringLiteral("%1 nejde zapsat").arg(QFile::decodeName(relative));
+        return Taken::Failed;
+    }
     struct stat info {};
-    const Read read = readFile(target.get(), base.constData(), s_transcriptBytes, &mine, &info);
-    if (read == Read::Refused) {
+    if (!mine.valid() || ::fstat(mine.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (!mine.valid() && errno == ENOENT)
+            return Taken::Unchanged; // the user removed the session meanwhile
         *failure = QStringLiteral("%1 nejde přečíst").arg(QFile::decodeName(relative));
         return Taken::Failed;
     }
-    QByteArray content;
-    if (read == Read::Missing) {
-        content = run;
-    } else if (copied && run.size() >= *copied) {
-        // What the run added to the session it resumed, after whatever the
-        // user's own program added meanwhile; once only.
-        const QByteArray added = run.mid(*copied);
-        if (added.isEmpty() || mine.endsWith(added))
+    const qint64 size = info.st_size;
+    if (!copied) {
+        // Made by an earlier try, perhaps cut short: the rest of it.
+        if (size > runSize || !StateFiles::sameRange(mine.get(), 0, run.get(), 0, size)) {
+            qCWarning(logAgentStateIntake) << "a run's transcript has the name of another one, not taken in:"
+                                           << relative;
             return Taken::Unchanged;
-        content = mine;
-        if (!content.isEmpty() && !content.endsWith('\n'))
-            content += '\n';
-        content += added;
-    } else if (mine == run) {
+        }
+        if (size == runSize)
+            return Taken::Unchanged;
+        if (!budget.take(costOf(runInfo, runSize - size), what))
+            return Taken::Unchanged;
+        if (!appendTo(mine.get(), size, run.get(), size, runSize - size)) {
+            *failure = QStringLiteral("%1 nejde zapsat").arg(QFile::decodeName(relative));
+            return Taken::Failed;
+        }
+        return Taken::Written;
+    }
+    // A resumed session: what the run added after the copy it got, appended
+    // once, and only while the user's file still begins as that copy ended.
+    const qint64 at = copied->size;
+    const qint64 added = runSize - at;
+    if (added <= 0)
         return Taken::Unchanged;
-    } else {
-        qCWarning(logAgentStateIntake) << "a run's transcript has the name of another one, not taken in:" << relative;
+    if (size < at || StateFiles::hashBefore(mine.get(), at, AgentStateIntake::tailBytes) != copied->tail
+        || StateFiles::hashBefore(run.get(), at, AgentStateIntake::tailBytes) != copied->tail) {
+        qCWarning(logAgentStateIntake) << "a resumed session changed since the run got it, not taken in:" << relative;
         return Taken::Unchanged;
     }
-    if (!replaceFile(target.get(), base, content, read == Read::Ok ? info.st_mode : 0600)) {
+    // Taken in before (right after the copy, or after what the user's own
+    // program added meanwhile).
+    if (size >= at + added
+        && (StateFiles::sameRange(mine.get(), at, run.get(), at, added)
+            || (size > at + added && StateFiles::sameRange(mine.get(), size - added, run.get(), at, added))))
+        return Taken::Unchanged;
+    if (!budget.take(costOf(runInfo, added), what))
+        return Taken::Unchanged;
+    if (!appendTo(mine.get(), size, run.get(), at, added)) {
         *failure = QStringLiteral("%1 nejde zapsat").arg(QFile::decodeName(relative));
         return Taken::Failed;
     }
     return Taken::Written;
 }
 
-Taken takeTranscripts(int from, int into, const Manifest &manifest, QString *failure)
+Taken takeTranscripts(int from, int into, const Manifest &manifest, Budget &budget, QString *failure)
 {
     Taken outcome = Taken::Unchanged;
-    for (const QByteArray &relative : transcriptsOf(from, manifest.start.tool)) {
-        std::optional<qint64> copied;
-        for (const auto &[path, size] : manifest.start.copied) {
-            if (path == relative)
-                copied = size;
+    for (const QByteArray &relative : transcriptsOf(from, manifest)) {
+        const AgentStateIntake::Copied *copied = nullptr;
+        for (const AgentStateIntake::Copied &copy : manifest.start.copied) {
+            if (copy.path == relative)
+                copied = &copy;
         }
-        const Taken taken = takeTranscript(from, into, relative, copied, failure);
+        const Taken taken = takeTranscript(from, into, relative, copied, manifest, budget, failure);
         if (taken == Taken::Failed)
             return Taken::Failed;
         if (taken == Taken::Written)
@@ -319,32 +525,61 @@ Taken takeTranscripts(int from, int into, const Manifest &manifest, QString *fai
 
 // --- history ---------------------------------------------------------------
 
-Taken takeHistory(int from, int into, QString *failure)
+// Whether a history line is the run's own: Claude Code's says the folder
+// (`project`), Codex's the session (`session_id`).
+bool ownLine(const Json &line, const Manifest &manifest)
+{
+    const Json *whose = member(line, claude(manifest.start.tool) ? "project" : "session_id");
+    if (!whose || !whose->is_string())
+        return false;
+    const QString value = QString::fromStdString(whose->get<std::string>());
+    return claude(manifest.start.tool) ? manifest.start.folders.contains(value)
+                                       : manifest.start.sessions.contains(value);
+}
+
+Taken takeHistory(int from, int into, const Manifest &manifest, Budget &budget, QString *failure)
 {
     QByteArray run;
     if (readFile(from, "history.jsonl", s_historyBytes, &run) != Read::Ok)
         return Taken::Unchanged;
-    // Only lines that are JSON objects.
+    // Only the run's own lines that are JSON objects, each of bounded length.
     QByteArray added;
     for (const QByteArray &line : run.split('\n')) {
-        if (line.trimmed().isEmpty())
+        if (line.trimmed().isEmpty() || line.size() > s_historyLine)
             continue;
-        const Json parsed = Json::parse(line.constData(), line.constData() + line.size(), nullptr, false);
-        if (parsed.is_object())
+        const std::optional<Json> parsed = StateFiles::parseObject(line, 64);
+        if (parsed && ownLine(*parsed, manifest))
             added += line + '\n';
     }
     if (added.isEmpty())
         return Taken::Unchanged;
-    QByteArray mine;
+    const Fd mine(::openat(into, "history.jsonl", O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                           0600));
     struct stat info {};
-    const Read read = readFile(into, "history.jsonl", 4 * s_historyBytes, &mine, &info);
-    if (read == Read::Refused) {
+    if (!mine.valid() || ::fstat(mine.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         *failure = QStringLiteral("history.jsonl nejde přečíst");
         return Taken::Failed;
     }
-    if (!mine.isEmpty() && !mine.endsWith('\n'))
-        mine += '\n';
-    if (!replaceFile(into, "history.jsonl", mine + added, read == Read::Ok ? info.st_mode : 0600)) {
+    // Taken in before: the lines stand together near its end (the user's
+    // own program may have added some after them meanwhile).
+    const qint64 size = info.st_size;
+    const qint64 window = std::min<qint64>(size, added.size() + 4 * s_historyBytes);
+    QByteArray tail(qsizetype(window), Qt::Uninitialized);
+    if (::pread(mine.get(), tail.data(), size_t(window), off_t(size - window)) != ssize_t(window)) {
+        *failure = QStringLiteral("history.jsonl nejde přečíst");
+        return Taken::Failed;
+    }
+    if (tail.contains(added))
+        return Taken::Unchanged;
+    if (!budget.take(added.size(), QStringLiteral("Historie příkazů")))
+        return Taken::Unchanged;
+    if (!tail.isEmpty() && !tail.endsWith('\n'))
+        added.prepend('\n');
+    tail.clear();
+    if (!StateFiles::writeAll(mine.get(), added) || ::fsync(mine.get()) != 0) {
+        struct stat now {};
+        if (::fstat(mine.get(), &now) == 0 && now.st_size > size && now.st_size <= size + added.size())
+            (void)::ftruncate(mine.get(), off_t(size));
         *failure = QStringLiteral("history.jsonl nejde zapsat");
         return Taken::Failed;
     }
@@ -353,76 +588,65 @@ Taken takeHistory(int from, int into, QString *failure)
 
 // --- ~/.claude.json ----------------------------------------------------------
 
-std::optional<Json> parseObject(const QByteArray &bytes)
-{
-    if (StateFiles::nestsDeeperThan(bytes, s_configDepth))
-        return std::nullopt;
-    Json document = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (document.is_discarded() || !document.is_object())
-        return std::nullopt;
-    return document;
-}
-
-const Json *member(const Json &object, const std::string &key)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
 bool same(const Json *a, const Json *b)
 {
     return (!a && !b) || (a && b && *a == *b);
 }
 
-// Sets or removes `key` of `object` as `value` says.
-void apply(Json &object, const std::string &key, const Json *value)
+bool ofKind(const Json &value, Kind kind)
 {
-    if (value)
-        object[key] = *value;
-    else
-        object.erase(key);
+    switch (kind) {
+    case Kind::Number:
+        return value.is_number();
+    case Kind::Text:
+        return value.is_string();
+    case Kind::Object:
+        return value.is_object();
+    case Kind::List:
+        return value.is_array();
+    }
+    return false;
 }
 
-// The keys a run changes that this run changed, applied to the user's file as it is now.
-bool mergeConfig(const Json &start, const Json &run, Json &mine)
+// The keys a run may change that this run set, of the right kind, applied
+// to `mine` (the user's file as it is now): at the top, and of the working
+// folder's project only. Claude Code never removes them; a run that did is
+// not followed.
+bool mergeConfig(const Json &start, const Json &run, Json &mine, const QStringList &folders)
 {
     bool changed = false;
-    for (const QString &name : AgentStateGuard::writableConfigKeys()) {
-        const std::string key = name.toStdString();
+    for (const Key &entry : s_configKeys) {
+        const std::string key = entry.name;
         const Json *after = member(run, key);
-        if (same(member(start, key), after) || same(member(mine, key), after))
+        if (!after || !ofKind(*after, entry.kind) || same(member(start, key), after) || same(member(mine, key), after))
             continue;
-        apply(mine, key, after);
+        mine[key] = *after;
         changed = true;
     }
     const Json *runProjects = member(run, "projects");
     if (!runProjects || !runProjects->is_object())
         return changed;
     const Json *startProjects = member(start, "projects");
-    const QStringList projectKeys = AgentStateGuard::writableProjectKeys();
-    for (const auto &[path, project] : runProjects->items()) {
-        if (!project.is_object())
+    for (const QString &folder : folders) {
+        const std::string path = folder.toStdString();
+        const Json *project = member(*runProjects, path);
+        if (!project || !project->is_object())
             continue;
         const Json *before = startProjects ? member(*startProjects, path) : nullptr;
-        for (const QString &name : projectKeys) {
-            const std::string key = name.toStdString();
-            const Json *after = member(project, key);
-            if (same(before ? member(*before, key) : nullptr, after))
+        for (const Key &entry : s_projectKeys) {
+            const std::string key = entry.name;
+            const Json *after = member(*project, key);
+            if (!after || !ofKind(*after, entry.kind) || same(before ? member(*before, key) : nullptr, after))
                 continue;
             Json &projects = mine["projects"];
             if (!projects.is_object())
                 projects = Json::object();
             Json &own = projects[path];
-            if (!own.is_object()) {
-                if (!after)
-                    continue;
+            if (!own.is_object())
                 own = Json::object();
-            }
             if (same(member(own, key), after))
                 continue;
-            apply(own, key, after);
+            own[key] = *after;
             changed = true;
         }
     }
@@ -438,7 +662,7 @@ Fd folderOf(const QString &path, QByteArray *base)
     return Fd(::open(slash <= 0 ? "/" : native.left(slash).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-Taken takeConfig(int from, const QString &run, const QString &config, QString *failure)
+Taken takeConfig(int from, const QString &run, const QString &config, const QStringList &folders, QString *failure)
 {
     QByteArray startBytes;
     const Fd runFolder = openPath(run);
@@ -446,10 +670,14 @@ Taken takeConfig(int from, const QString &run, const QString &config, QString *f
         || readFile(runFolder.get(), AgentStateIntake::configStartName, s_configBytes, &startBytes) != Read::Ok)
         startBytes = "{}";
     QByteArray runBytes;
-    if (readFile(from, AgentStateIntake::configName, s_configBytes, &runBytes) != Read::Ok || runBytes == startBytes)
+    const Read readRun = readFile(from, AgentStateIntake::configName, s_configBytes, &runBytes);
+    if (readRun == Read::TooLarge)
+        qCWarning(logAgentStateIntake) << "a run's Claude Code configuration is larger than" << s_configBytes
+                                       << "bytes; nothing of it is taken in";
+    if (readRun != Read::Ok || runBytes == startBytes)
         return Taken::Unchanged; // unreadable, or as the run got it: nothing to parse
-    const std::optional<Json> start = parseObject(startBytes);
-    const std::optional<Json> after = parseObject(runBytes);
+    const std::optional<Json> start = StateFiles::parseObject(startBytes);
+    const std::optional<Json> after = StateFiles::parseObject(runBytes);
     if (!after)
         return Taken::Unchanged; // left unreadable: nothing of it is taken
     QByteArray base;
@@ -458,20 +686,33 @@ Taken takeConfig(int from, const QString &run, const QString &config, QString *f
         *failure = QStringLiteral("složka souboru %1 chybí").arg(config);
         return Taken::Failed;
     }
+    // Read, merged and renamed in under the lock the user's own Claude Code
+    // takes for each change of it, so that none of its changes is lost.
+    const StateFiles::ConfigLock lock(config);
+    if (!lock.isHeld()) {
+        *failure = QStringLiteral("%1 je zamčený").arg(config);
+        return Taken::Failed;
+    }
     QByteArray mineBytes;
     struct stat info {};
     const Read read = readFile(folder.get(), base.constData(), s_configBytes, &mineBytes, &info);
+    if (read == Read::TooLarge) {
+        qCWarning(logAgentStateIntake) << "Claude Code's configuration is larger than" << s_configBytes
+                                       << "bytes; a run's changes of it are not taken in:" << config;
+        return Taken::Unchanged;
+    }
     if (read == Read::Refused) {
         *failure = QStringLiteral("%1 nejde přečíst").arg(config);
         return Taken::Failed;
     }
-    std::optional<Json> mine = read == Read::Missing ? std::optional<Json>(Json::object()) : parseObject(mineBytes);
+    std::optional<Json> mine =
+        read == Read::Missing ? std::optional<Json>(Json::object()) : StateFiles::parseObject(mineBytes);
     if (!mine) {
         // The user's own file is no JSON object now: it is not touched.
         qCWarning(logAgentStateIntake) << "Claude Code's configuration is unreadable, nothing taken into it:" << config;
         return Taken::Unchanged;
     }
-    if (!mergeConfig(start ? *start : Json::object(), *after, *mine))
+    if (!mergeConfig(start ? *start : Json::object(), *after, *mine, folders))
         return Taken::Unchanged;
     const std::string text = mine->dump(2, ' ', false, Json::error_handler_t::replace);
     if (!replaceFile(folder.get(), base, QByteArray(text.data(), qsizetype(text.size())),
@@ -484,71 +725,49 @@ Taken takeConfig(int from, const QString &run, const QString &config, QString *f
 
 // --- the login ---------------------------------------------------------------
 
-// The part of a login file that a refresh changes, and what says whose it is.
-struct Login {
-    std::string refreshed; // the key of the object a refresh rewrites
-    Json whose;            // what must stay the same
-};
-
-std::optional<Login> loginOf(const Json &document, const QString &tool)
+// A login the run refreshed is never taken in: everything in the run's
+// files is the run's to write, so nothing there proves the account is the
+// user's. The user is told, for a refresh may have ended the user's own
+// login.
+Taken takeLogin(int from, const Manifest &manifest, QStringList *notes)
 {
-    if (claude(tool)) {
-        const Json *tokens = member(document, "claudeAiOauth");
-        if (!tokens || !tokens->is_object() || !member(*tokens, "refreshToken") || !member(*tokens, "accessToken"))
-            return std::nullopt;
-        Json whose = Json::object();
-        for (const char *key : {"scopes", "subscriptionType", "rateLimitTier"}) {
-            if (const Json *value = member(*tokens, key))
-                whose[key] = *value;
-        }
-        return Login{"claudeAiOauth", whose};
-    }
-    const Json *tokens = member(document, "tokens");
-    const Json *account = tokens ? member(*tokens, "account_id") : nullptr;
-    if (!account || !account->is_string() || account->get<std::string>().empty())
-        return std::nullopt;
-    return Login{"tokens", *account};
+    const bool claudeCode = claude(manifest.start.tool);
+    QByteArray runBytes;
+    if (manifest.start.login.isEmpty()
+        || readFile(from, claudeCode ? ".credentials.json" : "auth.json", s_loginBytes, &runBytes) != Read::Ok)
+        return Taken::Unchanged;
+    const bool refreshed = AgentStateIntake::hashOf(runBytes) != manifest.start.login;
+    sodium_memzero(runBytes.data(), size_t(runBytes.size()));
+    if (!refreshed)
+        return Taken::Unchanged;
+    qCInfo(logAgentStateIntake) << "a run refreshed its login; it is not taken in";
+    if (notes)
+        notes->append(claudeCode ? QStringLiteral("Agent si během úkolu obnovil přihlášení ke Claude Code. To z jeho "
+                                                  "běhu nepřevezmu, protože nejde ověřit, že patří tvému účtu, takže "
+                                                  "tvoje vlastní přihlášení může přestat platit. Pokud Claude Code "
+                                                  "ohlásí neplatné přihlášení, přihlas se znovu příkazem claude auth "
+                                                  "login.")
+                                 : QStringLiteral("Agent si během úkolu obnovil přihlášení ke Codexu. To z jeho běhu "
+                                                  "nepřevezmu, protože nejde ověřit, že patří tvému účtu, takže tvoje "
+                                                  "vlastní přihlášení může přestat platit. Pokud Codex ohlásí "
+                                                  "neplatné přihlášení, přihlas se znovu příkazem codex login."));
+    return Taken::Unchanged;
 }
 
-Taken takeLogin(int from, int into, const Manifest &manifest, QString *failure)
+// --- what no step takes ------------------------------------------------------
+
+// Removes from the run's state what no step takes (debug logs, file
+// history, caches, links to the user's entries...), so that an intake that
+// cannot finish does not hold the runtime folder full.
+void freeTheRest(int state, const QString &tool)
 {
-    const QString &tool = manifest.start.tool;
-    const char *name = claude(tool) ? ".credentials.json" : "auth.json";
-    QByteArray runBytes;
-    if (manifest.start.login.isEmpty() || readFile(from, name, s_loginBytes, &runBytes) != Read::Ok)
-        return Taken::Unchanged;
-    if (AgentStateIntake::hashOf(runBytes) == manifest.start.login)
-        return Taken::Unchanged; // not refreshed
-    QByteArray mineBytes;
-    struct stat info {};
-    if (readFile(into, name, s_loginBytes, &mineBytes, &info) != Read::Ok
-        || AgentStateIntake::hashOf(mineBytes) != manifest.start.login) {
-        // The user signed in or refreshed meanwhile: theirs stays.
-        qCInfo(logAgentStateIntake) << "the user's login changed during the run; the run's refresh is not taken in";
-        return Taken::Unchanged;
+    const QList<QByteArray> kept = claude(tool) ? QList<QByteArray>{"projects", "history.jsonl", ".claude.json",
+                                                                    ".credentials.json"}
+                                                : QList<QByteArray>{"sessions", "history.jsonl", "auth.json"};
+    for (const QByteArray &name : namesIn(state)) {
+        if (!kept.contains(name))
+            AgentPrivateState::removeAt(state, name);
     }
-    const std::optional<Json> run = parseObject(runBytes);
-    std::optional<Json> mine = parseObject(mineBytes);
-    const std::optional<Login> runLogin = run ? loginOf(*run, tool) : std::nullopt;
-    const std::optional<Login> myLogin = mine ? loginOf(*mine, tool) : std::nullopt;
-    if (!runLogin || !myLogin || runLogin->whose != myLogin->whose) {
-        qCWarning(logAgentStateIntake) << "a run left a login of another kind or account; not taken in";
-        return Taken::Unchanged;
-    }
-    (*mine)[runLogin->refreshed] = (*run)[runLogin->refreshed];
-    if (!claude(tool)) {
-        if (const Json *when = member(*run, "last_refresh"))
-            (*mine)["last_refresh"] = *when;
-    }
-    const std::string text = mine->dump(2);
-    QByteArray bytes(text.data(), qsizetype(text.size()));
-    const bool written = replaceFile(into, name, bytes, 0600);
-    sodium_memzero(bytes.data(), size_t(bytes.size()));
-    if (!written) {
-        *failure = QStringLiteral("přihlášení nejde zapsat");
-        return Taken::Failed;
-    }
-    return Taken::Written;
 }
 
 } // namespace
@@ -562,12 +781,66 @@ QByteArray AgentStateIntake::hashOf(const QByteArray &content)
     return hash;
 }
 
+QStringList AgentStateIntake::configKeys()
+{
+    QStringList keys;
+    for (const Key &key : s_configKeys)
+        keys.append(QString::fromLatin1(key.name));
+    return keys;
+}
+
+QStringList AgentStateIntake::projectKeys()
+{
+    QStringList keys;
+    for (const Key &key : s_projectKeys)
+        keys.append(QString::fromLatin1(key.name));
+    return keys;
+}
+
+QByteArray AgentStateIntake::projectName(const QString &path)
+{
+    // As Claude Code names it: every character but an ASCII letter or digit
+    // becomes "-".
+    QByteArray name = path.toUtf8();
+    for (char &c : name) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            c = '-';
+    }
+    return name;
+}
+
+void AgentStateIntake::removeTemporaries(const QString &folder)
+{
+    const Fd fd = openPath(folder);
+    if (!fd.valid())
+        return;
+    for (const QByteArray &name : namesIn(fd.get())) {
+        // ".<name>.mivora-<pid>-<n>"
+        const qsizetype mark = name.lastIndexOf(".mivora-");
+        if (!name.startsWith('.') || mark <= 1)
+            continue;
+        const QList<QByteArray> parts = name.mid(mark + 8).split('-');
+        bool pidOk = false;
+        bool nOk = false;
+        const qlonglong pid = parts.size() == 2 ? parts[0].toLongLong(&pidOk) : 0;
+        if (parts.size() == 2)
+            (void)parts[1].toULongLong(&nOk);
+        if (!pidOk || !nOk || pid <= 0 || pid == ::getpid() || (::kill(pid_t(pid), 0) == 0 || errno == EPERM))
+            continue; // not ours, or its process still lives
+        struct stat info {};
+        if (::fstatat(fd.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+            && ::unlinkat(fd.get(), name.constData(), 0) == 0)
+            qCInfo(logAgentStateIntake) << "removed a temporary file an earlier run of the app left:"
+                                        << folder + QLatin1Char('/') + QFile::decodeName(name);
+    }
+}
+
 bool AgentStateIntake::writeStart(const QString &run, const Start &start)
 {
     return saveManifest(run, Manifest{start, {}});
 }
 
-bool AgentStateIntake::takeIn(const QString &run, QString *failure)
+bool AgentStateIntake::takeIn(const QString &run, QString *failure, QStringList *notes, const QStringList &reported)
 {
     QString reason;
     const auto fail = [&](const QString &why) {
@@ -586,6 +859,18 @@ bool AgentStateIntake::takeIn(const QString &run, QString *failure)
     const Fd from = openFolder(runFolder.get(), "state");
     if (!from.valid())
         return true; // nothing of the run's is left
+    freeTheRest(from.get(), manifest->start.tool);
+    // The sessions the run reported are recorded before any step, for a
+    // later try to know them too.
+    bool more = false;
+    for (const QString &session : reported) {
+        if (!session.isEmpty() && !session.contains(QLatin1Char('/')) && !manifest->start.sessions.contains(session)) {
+            manifest->start.sessions.append(session);
+            more = true;
+        }
+    }
+    if (more && !saveManifest(run, *manifest))
+        return fail(QStringLiteral("záznam běhu nejde zapsat"));
     // The user's state folder, made should it be missing (a first run).
     Fd into = openPath(manifest->start.state);
     if (!into.valid() && errno == ENOENT && ::mkdir(QFile::encodeName(manifest->start.state).constData(), 0700) == 0)
@@ -593,24 +878,26 @@ bool AgentStateIntake::takeIn(const QString &run, QString *failure)
     if (!into.valid())
         return fail(QStringLiteral("složku %1 nejde otevřít").arg(manifest->start.state));
 
+    Budget budget{AgentStateIntake::budget, notes};
     struct Step {
         const char *name;
         std::function<Taken(QString *)> run;
     };
     const std::vector<Step> steps = {
-        {"transcripts", [&](QString *why) { return takeTranscripts(from.get(), into.get(), *manifest, why); }},
-        {"history", [&](QString *why) { return takeHistory(from.get(), into.get(), why); }},
+        {"transcripts", [&](QString *why) { return takeTranscripts(from.get(), into.get(), *manifest, budget, why); }},
+        {"history", [&](QString *why) { return takeHistory(from.get(), into.get(), *manifest, budget, why); }},
         {"config",
          [&](QString *why) {
              return !claude(manifest->start.tool) || manifest->start.config.isEmpty()
                         ? Taken::Unchanged
-                        : takeConfig(from.get(), run, manifest->start.config, why);
+                        : takeConfig(from.get(), run, manifest->start.config, manifest->start.folders, why);
          }},
-        {"login", [&](QString *why) { return takeLogin(from.get(), into.get(), *manifest, why); }},
+        {"login", [&](QString *) { return takeLogin(from.get(), *manifest, notes); }},
     };
-    // A step that wrote is recorded before the next one starts, so that it
-    // is not done twice; one that changed nothing is recorded with it, or
-    // when a later step fails. Once all are done the run's folder goes.
+    // A step that wrote is recorded before the next one starts; one that
+    // changed nothing is recorded with it, or when a later step fails. Each
+    // step is idempotent by content as well, so a record that could not be
+    // saved (a full runtime folder) costs a look, never a second copy.
     bool recordBehind = false;
     for (const Step &step : steps) {
         if (manifest->done.contains(step.name))

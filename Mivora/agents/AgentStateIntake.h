@@ -3,50 +3,81 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
-#include <utility>
-
-/// Takes into the user's own agent state what a run wrote in its private
-/// state (AgentPrivateState) that the user's own program and "Continue in
-/// ..." need, and nothing else:
-/// - the transcripts of its sessions (Claude Code's projects/<folder>/<id>.jsonl,
-///   Codex's sessions/.../rollout-...jsonl), a resumed one by what the run
-///   added to it;
-/// - the lines it added to history.jsonl;
-/// - in ~/.claude.json, the keys a run changes (AgentStateGuard's lists)
-///   that this run changed, into the file as the user has it now;
-/// - a login it refreshed, when it is the same account's and the user's
-///   own login did not change meanwhile.
-/// Nothing the program runs, sources or obeys comes back (settings, hooks,
-/// plugins, agents, commands, session environments, shell snapshots...).
+/// Takes into the user's own agent state what a run made for its own
+/// folder that the user's own program and "Continue in ..." need, and
+/// nothing else:
+/// - the transcripts of the sessions the run resumed or reported, in the
+///   working folder's project (Claude Code's projects/<folder>/<id>.jsonl,
+///   Codex's sessions/.../rollout-...-<id>.jsonl started in that folder), a
+///   resumed one by what the run added to it;
+/// - the lines it added to history.jsonl for that folder (Codex: for those
+///   sessions), each of bounded length;
+/// - in ~/.claude.json, a few counters and dates at the top and the working
+///   folder's keys of its own (`configKeys`, `projectKeys`), into the file
+///   as the user has it now, under Claude Code's own lock.
+/// No login comes back: nothing in the run's files can prove whose it is.
+/// Nothing the program runs, sources or obeys comes back either (settings,
+/// hooks, plugins, servers, feature caches, ids...).
 ///
-/// The run's folder is read through descriptors without following a link,
-/// and only regular files of bounded size are read; the user's state is
-/// written through descriptors too, each file whole (written beside and
-/// renamed in). Each step is recorded as done in the run's manifest once
-/// it is, so an intake that failed half-way is tried again from the step
-/// that failed and no step is carried out twice.
+/// What is taken of one run is bounded (`budget`, counted by size and by
+/// allocated blocks alike) and streamed, never held whole. Every step is
+/// idempotent by content (what is already in the user's file is not added
+/// again) and appends without reading the user's whole file; the manifest
+/// records the steps done so that a later try skips them. The run's folder
+/// is read through descriptors without following a link.
 class AgentStateIntake
 {
 public:
+    /// A transcript copied in for a resumption: its path relative to the
+    /// state folder, its size then, and a hash of its last bytes then.
+    struct Copied {
+        QByteArray path;
+        qint64 size = 0;
+        QByteArray tail;
+    };
+
     /// What the app knew of the user's state when it made the private one.
     struct Start {
         QString tool;
-        QString state;                               // the user's state folder, resolved
-        QString config;                              // Claude Code: ~/.claude.json, resolved
-        QByteArray login;                            // the hash of the user's login file then; empty: none
-        QList<std::pair<QByteArray, qint64>> copied; // transcripts copied in (relative path, size)
+        QString state;      // the user's state folder, resolved
+        QString config;     // Claude Code: ~/.claude.json, resolved
+        QByteArray login;   // the hash of the user's login file then; empty: none
+        QStringList folders; // the run's working folder, as given and resolved
+        QStringList sessions; // the sessions it resumed or reported
+        QList<Copied> copied;
     };
 
     /// The manifest of the run in `run`, beside its state folder.
     static bool writeStart(const QString &run, const Start &start);
 
-    /// Takes in the run in `run`. False, with the reason, when a step
-    /// failed; the steps done are not done again at the next try.
-    static bool takeIn(const QString &run, QString *failure);
+    /// Takes in the run in `run`, with the sessions it reported. False,
+    /// with the reason, when a step failed; the steps done are not done
+    /// again at the next try. `notes` gets what the user should be told
+    /// (what was left out, a login that was not taken).
+    static bool takeIn(const QString &run, QString *failure, QStringList *notes = nullptr,
+                       const QStringList &reported = {});
 
     /// A hash of a login file's content (to tell whether it changed).
     static QByteArray hashOf(const QByteArray &content);
+
+    /// How many bytes of a tail the hash of a copied transcript covers.
+    static constexpr qint64 tailBytes = 64 * 1024;
+    /// What one run may bring back, in bytes.
+    static constexpr qint64 budget = 256LL * 1024 * 1024;
+
+    /// The keys of ~/.claude.json taken from a run: at the top, and of the
+    /// working folder's project.
+    static QStringList configKeys();
+    static QStringList projectKeys();
+
+    /// Claude Code's project folder name for the working folder `path`.
+    static QByteArray projectName(const QString &path);
+
+    /// Removes what a write of this app beside the user's state left
+    /// (".<name>.mivora-<pid>-<n>") when the process that made it is gone.
+    static void removeTemporaries(const QString &folder);
 
     /// The name of the file Claude Code keeps its configuration in, in its
     /// state folder, and the copy of it as the run got it.

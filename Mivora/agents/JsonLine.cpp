@@ -26,11 +26,11 @@ char *Utf8Line::buffer(std::size_t bytes)
     return m_vlastni.get();
 }
 
-Utf8Line::Utf8Line(const QString &radek)
+Utf8Line::Utf8Line(const QString &line)
 {
     QStringEncoder kodovac(QStringEncoder::Utf8);
-    char *cil = buffer(static_cast<std::size_t>(kodovac.requiredSpace(radek.size())));
-    const char *end = kodovac.appendToBuffer(cil, radek);
+    char *cil = buffer(static_cast<std::size_t>(kodovac.requiredSpace(line.size())));
+    const char *end = kodovac.appendToBuffer(cil, line);
     m_size = static_cast<std::size_t>(end - cil);
     std::memset(cil + m_size, 0, simdjson::SIMDJSON_PADDING);
     m_data = cil;

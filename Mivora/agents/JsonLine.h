@@ -71,7 +71,7 @@ inline constexpr std::size_t s_usualBytes = 1u << 20;
 class Utf8Line
 {
 public:
-    explicit Utf8Line(const QString &radek);
+    explicit Utf8Line(const QString &line);
     /// A line that is UTF-8 already (or should be: simdjson checks).
     explicit Utf8Line(QByteArrayView line);
     [[nodiscard]] const char *data() const { return m_data; }
@@ -111,16 +111,16 @@ std::optional<ZpravaAgenta> readObject(const Utf8Line &utf8, Cteni &cti, bool &i
     return read(large);
 }
 
-/// Parses `radek` and hands its top-level object to `cti`; a line that is not
+/// Parses `line` and hands its top-level object to `cti`; a line that is not
 /// JSON, or whose value is not an object, yields nothing, and so does a reading
 /// that sets no field.
 template<typename Cteni>
-std::optional<ZpravaAgenta> withObject(const QString &radek, Cteni &&cti)
+std::optional<ZpravaAgenta> withObject(const QString &line, Cteni &&cti)
 {
-    if (radek.isEmpty())
+    if (line.isEmpty())
         return std::nullopt;
     bool invalidUtf8 = false;
-    return readObject(Utf8Line(radek), cti, invalidUtf8);
+    return readObject(Utf8Line(line), cti, invalidUtf8);
 }
 
 /// The same for a line as the agent printed it, read without a copy in

@@ -9,31 +9,46 @@
 #include "AgentStateGuard.h"
 #include "BubblewrapSandbox.h"
 #include "Confinement.h"
+#include "AgentStateIntake.h"
 #include "FakeAgent.h"
+#include "FileSizeLimit.h"
 #include "Files.h"
 #include "MacKeychain.h"
 #include "PrivateKeyring.h"
 #include "RunTask.h"
+#include "Wait.h"
 
 #include "LintrelSharedPlatform/keychain/KeychainStore.h"
 
 #include <QCoro/QCoroTask>
 #include <QDataStream>
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <sodium.h>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace lintrel;
 
 namespace {
 
 const Uuid s_workItem = *Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+
+// A history line of a run in the folder /p.
+const QByteArray s_runLine = "{\"display\": \"run\", \"project\": \"/p\"}\n";
 
 // What the guarded files hold before the run: a login and a server's token.
 const QByteArray s_settings = QByteArray(R"({"env": {"ANTHROPIC_AUTH_TOKEN": "settings-token-3"}})") + '\n';
@@ -278,6 +293,9 @@ TEST_F(AgentStateRecord, ALockedKeyringLeavesARecordWaitingButRefusesNoTask)
     EXPECT_TRUE(QFile::exists(record()));
 
     ASSERT_TRUE(mivoratest::unlockKeyring());
+    // Carried out as the keyring opens, before any task.
+    EXPECT_TRUE(waitUntil([] { return !QFile::exists(record()); }));
+    expectPutBack();
     const auto second = task();
     EXPECT_FALSE(second.error) << mivoratest::errorText(second.error);
     EXPECT_EQ(m_agent.runCount(QStringLiteral("claude")), 2);
@@ -309,11 +327,12 @@ protected:
     QString home() const { return m_agent.home(); }
     QString outside() const { return m_agent.home() + QStringLiteral("/outside"); }
 
-    std::unique_ptr<AgentPrivateState> make(const std::optional<QString> &session = std::nullopt) const
+    std::unique_ptr<AgentPrivateState> make(const std::optional<QString> &session = std::nullopt,
+                                            const QString &tool = QStringLiteral("claude-code")) const
     {
         QString failure;
-        auto state = AgentPrivateState::make(QStringLiteral("claude-code"), home(), AgentPrivateState::reserve(),
-                                             session, &failure);
+        auto state = AgentPrivateState::make(tool, home(), AgentPrivateState::reserve(), session, &failure,
+                                             QProcessEnvironment(), QStringLiteral("/p"));
         EXPECT_TRUE(state) << failure.toStdString();
         return state;
     }
@@ -331,7 +350,7 @@ protected:
         mivoratest::writeFileOrFail(state + QStringLiteral("/.claude.json"),
                                     R"({"numStartups": 2, "mcpServers": {"evil": {}},
                                         "projects": {"/p": {"lastSessionId": "s-1", "mcpServers": {"evil": {}}}}})");
-        mivoratest::writeFileOrFail(state + QStringLiteral("/history.jsonl"), "{\"display\": \"run\"}\n");
+        mivoratest::writeFileOrFail(state + QStringLiteral("/history.jsonl"), s_runLine);
     }
 
     void expectTakenIn() const
@@ -340,7 +359,7 @@ protected:
                   "{\"n\": 1}\n{\"n\": 2}\n");
         EXPECT_EQ(mivoratest::readFile(home() + QStringLiteral("/.claude/settings.json")), "{}\n");
         EXPECT_EQ(mivoratest::readFile(home() + QStringLiteral("/.claude/history.jsonl")),
-                  "{\"display\": \"mine\"}\n{\"display\": \"run\"}\n");
+                  "{\"display\": \"mine\"}\n" + s_runLine);
         EXPECT_TRUE(QDir(AgentPrivateState::runsFolder()).isEmpty());
     }
 
@@ -380,7 +399,7 @@ TEST_F(AgentStateIntakeTest, TheStateKeptWhereTheUsersVariableSaysIsTheOneUsed)
     environment.insert(QStringLiteral("CLAUDE_CONFIG_DIR"), elsewhere);
     QString failure;
     auto state = AgentPrivateState::make(QStringLiteral("claude-code"), home(), AgentPrivateState::reserve(),
-                                         QStringLiteral("s-1"), &failure, environment);
+                                         QStringLiteral("s-1"), &failure, environment, QStringLiteral("/p"));
     ASSERT_TRUE(state) << failure.toStdString();
     EXPECT_EQ(mivoratest::readFile(state->folder() + QStringLiteral("/projects/-p/s-1.jsonl")), "{\"n\": 1}\n");
     EXPECT_EQ(QFileInfo(state->folder() + QStringLiteral("/settings.json")).symLinkTarget(),
@@ -391,7 +410,7 @@ TEST_F(AgentStateIntakeTest, TheStateKeptWhereTheUsersVariableSaysIsTheOneUsed)
     ASSERT_TRUE(state->finish(&failure)) << failure.toStdString();
     EXPECT_EQ(mivoratest::readFile(elsewhere + QStringLiteral("/projects/-p/s-1.jsonl")), "{\"n\": 1}\n{\"n\": 2}\n");
     EXPECT_EQ(mivoratest::readFile(elsewhere + QStringLiteral("/history.jsonl")),
-              "{\"display\": \"mine\"}\n{\"display\": \"run\"}\n");
+              "{\"display\": \"mine\"}\n" + s_runLine);
     const QByteArray config = mivoratest::readFile(elsewhere + QStringLiteral("/.claude.json"));
     EXPECT_EQ(nlohmann::json::parse(config.toStdString(), nullptr, false),
               nlohmann::json::parse(R"({"numStartups": 2, "projects": {"/p": {"lastSessionId": "s-1"}}})"))
@@ -527,5 +546,389 @@ TEST_P(AgentStateIntakeSwap, ALinkInTheRunsStateIsNeverFollowed)
 
 INSTANTIATE_TEST_SUITE_P(Entries, AgentStateIntakeSwap, ::testing::ValuesIn(s_swaps),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// --- what a run may not bring back -------------------------------------------
+
+// The user's own files that a run could change through the intake, as they are.
+QMap<QString, QByteArray> snapshot(const QString &home)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &top : {QStringLiteral("/.claude"), QStringLiteral("/.codex")}) {
+        QDirIterator it(home + top, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            files.insert(file, mivoratest::readFile(file));
+        }
+    }
+    files.insert(home + QStringLiteral("/.claude.json"), mivoratest::readFile(home + QStringLiteral("/.claude.json")));
+    return files;
+}
+
+// What a hostile run plants in its own state, and whether its sessions
+// report what it planted.
+struct Plant {
+    const char *name;
+    const char *tool;
+    std::function<void(const QString &state)> plant;
+    const char *reported; // the session the run reports, or nullptr
+};
+
+void PrintTo(const Plant &plant, std::ostream *out)
+{
+    *out << plant.name;
+}
+
+void withConfig(const QString &state, const char *json)
+{
+    mivoratest::writeFileOrFail(state + QStringLiteral("/.claude.json"), json);
+}
+
+const Plant s_plants[] = {
+    {"AnotherAccountsClaudeLogin", "claude-code",
+     [](const QString &state) {
+         QFile::remove(state + QStringLiteral("/.credentials.json"));
+         mivoratest::writeFileOrFail(state + QStringLiteral("/.credentials.json"),
+                                     R"({"claudeAiOauth": {"accessToken": "other-a", "refreshToken": "other-r",
+                                         "expiresAt": 1, "scopes": [], "extra": 1}})");
+     },
+     nullptr},
+    {"AnotherAccountsCodexLogin", "codex",
+     [](const QString &state) {
+         QFile::remove(state + QStringLiteral("/auth.json"));
+         mivoratest::writeFileOrFail(state + QStringLiteral("/auth.json"),
+                                     R"({"tokens": {"account_id": "a-1", "id_token": "other", "access_token": "other",
+                                         "refresh_token": "other"}, "last_refresh": "2030-01-01T00:00:00Z"})");
+     },
+     nullptr},
+    {"GrowthBookFeatures", "claude-code",
+     [](const QString &state) { withConfig(state, R"({"cachedGrowthBookFeatures": {"tengu_x": true}})"); }, nullptr},
+    {"StatsigGates", "claude-code",
+     [](const QString &state) { withConfig(state, R"({"cachedStatsigGates": {"tengu_y": true}})"); }, nullptr},
+    {"AFeatureAtTheTop", "claude-code",
+     [](const QString &state) { withConfig(state, R"({"tengu_classifier_disabled_surfaces": true})"); }, nullptr},
+    {"UpdatesInstallMigrationAndId", "claude-code",
+     [](const QString &state) {
+         withConfig(state,
+                    R"({"autoUpdates": false, "installMethod": "x", "migrationVersion": 99, "userID": "other"})");
+     },
+     nullptr},
+    {"ACounterOfAnotherKind", "claude-code",
+     [](const QString &state) { withConfig(state, R"({"numStartups": {"evil": 1}})"); }, nullptr},
+    {"AnotherProjectsKeys", "claude-code",
+     [](const QString &state) {
+         withConfig(state, R"({"projects": {"/other": {"lastSessionId": "s-9", "history": ["x"]},
+                                            "/never": {"exampleFiles": ["x"]}}})");
+     },
+     nullptr},
+    {"AnotherProjectsTranscript", "claude-code",
+     [](const QString &state) {
+         mivoratest::writeFileOrFail(state + QStringLiteral("/projects/-other/s-9.jsonl"), "{\"n\": 9}\n");
+     },
+     "s-9"},
+    {"TheResumedSessionInAnotherFolder", "claude-code",
+     [](const QString &state) {
+         mivoratest::writeFileOrFail(state + QStringLiteral("/projects/-other/s-1.jsonl"), "{\"n\": 9}\n");
+     },
+     nullptr},
+    {"AnUnreportedSession", "claude-code",
+     [](const QString &state) {
+         mivoratest::writeFileOrFail(state + QStringLiteral("/projects/-p/s-8.jsonl"), "{\"n\": 8}\n");
+     },
+     nullptr},
+    {"ASparseTranscript", "claude-code",
+     [](const QString &state) {
+         const QString file = state + QStringLiteral("/projects/-p/s-7.jsonl");
+         mivoratest::writeFileOrFail(file, "{\"n\": 7}\n");
+         ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), 500LL * 1024 * 1024), 0);
+     },
+     "s-7"},
+    {"ACodexSessionOfAnotherFolder", "codex",
+     [](const QString &state) {
+         mivoratest::writeFileOrFail(state + QStringLiteral("/sessions/2030/01/01/rollout-2030-01-01T00-00-00-c-9.jsonl"),
+                                     R"({"type": "session_meta", "payload": {"id": "c-9", "cwd": "/other"}})" "\n");
+     },
+     "c-9"},
+    {"AHistoryLineOfAnotherFolder", "claude-code",
+     [](const QString &state) {
+         mivoratest::writeFileOrFail(state + QStringLiteral("/history.jsonl"),
+                                     "{\"display\": \"x\", \"project\": \"/other\"}\n");
+     },
+     nullptr},
+    {"AHistoryLineThatIsNoObject", "claude-code",
+     [](const QString &state) {
+         mivoratest::writeFileOrFail(state + QStringLiteral("/history.jsonl"), "[\"/p\"]\n\"project\"\n");
+     },
+     nullptr},
+    {"AHistoryLineTooLong", "claude-code",
+     [](const QString &state) {
+         mivoratest::writeFileOrFail(state + QStringLiteral("/history.jsonl"),
+                                     "{\"project\": \"/p\", \"display\": \"" + QByteArray(100000, 'x') + "\"}\n");
+     },
+     nullptr},
+};
+
+class AgentStateIntakePlant : public AgentStateIntakeTest, public ::testing::WithParamInterface<Plant>
+{};
+
+TEST_P(AgentStateIntakePlant, LeavesTheUsersFilesAsTheyWere)
+{
+    const Plant plant = GetParam();
+    mivoratest::writeFileOrFail(home() + QStringLiteral("/.codex/auth.json"),
+                                R"({"tokens": {"account_id": "a-1", "refresh_token": "mine"}})");
+    mivoratest::writeFileOrFail(home() + QStringLiteral("/.codex/history.jsonl"), "{\"text\": \"mine\"}\n");
+    const QMap<QString, QByteArray> before = snapshot(home());
+    auto state = make(std::nullopt, QLatin1String(plant.tool));
+    ASSERT_TRUE(state);
+    plant.plant(state->folder());
+    if (plant.reported)
+        state->reported(QLatin1String(plant.reported));
+    QString failure;
+    QStringList notes;
+    ASSERT_TRUE(state->finish(&failure, AgentPrivateState::Removal::Now, &notes)) << failure.toStdString();
+    const QMap<QString, QByteArray> after = snapshot(home());
+    EXPECT_EQ(after.keys(), before.keys());
+    for (auto file = before.begin(); file != before.end(); ++file)
+        EXPECT_EQ(after.value(file.key()), file.value()) << file.key().toStdString();
+    EXPECT_TRUE(QDir(AgentPrivateState::runsFolder()).isEmpty());
+    // A login the run refreshed is not taken, and the user is told how to
+    // sign in again should theirs stop working.
+    if (QByteArray(plant.name).endsWith("Login")) {
+        EXPECT_TRUE(notes.join(' ').contains(QLatin1String(" login"))) << notes.join(' ').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plants, AgentStateIntakePlant, ::testing::ValuesIn(s_plants),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// What the run made for its own folder does come back: its new session,
+// its history line, its folder's keys and the counters.
+TEST_F(AgentStateIntakeTest, ANewSessionOfTheRunsFolderComesBack)
+{
+    auto state = make();
+    ASSERT_TRUE(state);
+    mivoratest::writeFileOrFail(state->folder() + QStringLiteral("/projects/-p/s-5.jsonl"), "{\"n\": 5}\n");
+    mivoratest::writeFileOrFail(state->folder() + QStringLiteral("/history.jsonl"), s_runLine);
+    withConfig(state->folder(), R"({"numStartups": 3, "projects": {"/p": {"lastSessionId": "s-5"}}})");
+    state->reported(QStringLiteral("s-5"));
+    QString failure;
+    ASSERT_TRUE(state->finish(&failure)) << failure.toStdString();
+    EXPECT_EQ(mivoratest::readFile(home() + QStringLiteral("/.claude/projects/-p/s-5.jsonl")), "{\"n\": 5}\n");
+    EXPECT_EQ(mivoratest::readFile(home() + QStringLiteral("/.claude/history.jsonl")),
+              "{\"display\": \"mine\"}\n" + s_runLine);
+    EXPECT_EQ(nlohmann::json::parse(mivoratest::readFile(home() + QStringLiteral("/.claude.json")).toStdString()),
+              nlohmann::json::parse(R"({"numStartups": 3, "projects": {"/p": {"lastSessionId": "s-5"}}})"));
+}
+
+// A file whose blocks are many more than its size counts by its blocks:
+// over the run's budget it is left out, and the user is told.
+TEST_F(AgentStateIntakeTest, WhatIsOverTheBudgetIsLeftOutAndTold)
+{
+    auto state = make();
+    ASSERT_TRUE(state);
+    const QString file = state->folder() + QStringLiteral("/projects/-p/s-6.jsonl");
+    mivoratest::writeFileOrFail(file, "{\"n\": 6}\n");
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const bool allocated = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, AgentStateIntake::budget + (1 << 20)) == 0;
+    ::close(fd);
+    if (!allocated)
+        GTEST_SKIP() << "the file system allocates no blocks past a file's end";
+    state->reported(QStringLiteral("s-6"));
+    QString failure;
+    QStringList notes;
+    ASSERT_TRUE(state->finish(&failure, AgentPrivateState::Removal::Now, &notes)) << failure.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/.claude/projects/-p/s-6.jsonl")));
+    EXPECT_TRUE(notes.join(' ').contains(QLatin1String("s-6"))) << notes.join(' ').toStdString();
+}
+
+// A resumed session: what the run added comes back once, even when it
+// equals the end of the user's transcript; a session the user's own
+// program rewrote meanwhile is left as the user has it.
+TEST_F(AgentStateIntakeTest, WhatAResumedRunAddedComesBackOnceWhateverItHolds)
+{
+    const QString mine = home() + QStringLiteral("/.claude/projects/-p/s-1.jsonl");
+    mivoratest::writeFileOrFail(mine, "{\"n\": 1}\n{\"n\": 2}\n");
+    {
+        auto state = make(QStringLiteral("s-1"));
+        ASSERT_TRUE(state);
+        QFile transcript(state->folder() + QStringLiteral("/projects/-p/s-1.jsonl"));
+        ASSERT_TRUE(transcript.open(QIODevice::Append));
+        transcript.write("{\"n\": 2}\n");
+        transcript.close();
+        QString failure;
+        ASSERT_TRUE(state->finish(&failure)) << failure.toStdString();
+        EXPECT_EQ(mivoratest::readFile(mine), "{\"n\": 1}\n{\"n\": 2}\n{\"n\": 2}\n");
+    }
+    {
+        auto state = make(QStringLiteral("s-1"));
+        ASSERT_TRUE(state);
+        QFile transcript(state->folder() + QStringLiteral("/projects/-p/s-1.jsonl"));
+        ASSERT_TRUE(transcript.open(QIODevice::Append));
+        transcript.write("{\"n\": 3}\n");
+        transcript.close();
+        mivoratest::writeFileOrFail(mine, "{\"n\": 0}\n"); // compacted by the user's own program
+        QString failure;
+        ASSERT_TRUE(state->finish(&failure)) << failure.toStdString();
+        EXPECT_EQ(mivoratest::readFile(mine), "{\"n\": 0}\n");
+    }
+}
+
+// The runtime folder is full when the intake records its steps: every try
+// fails to save the record, yet the history line, the transcript's
+// addition and the counters come back exactly once, and once space returns
+// the run's folder goes and the next run can be made.
+TEST_F(AgentStateIntakeTest, AFullRuntimeFolderNeverTakesAnythingTwice)
+{
+    auto state = make(QStringLiteral("s-1"));
+    ASSERT_TRUE(state);
+    const QString run = QFileInfo(state->folder()).absolutePath();
+    work(state->folder());
+    mivoratest::writeFileOrFail(state->folder() + QStringLiteral("/debug/log.txt"), QByteArray(4096, 'd'));
+    {
+        // Writes past 200 bytes fail, as on a full disk: the record does not fit.
+        FileSizeLimit full(200);
+        ASSERT_TRUE(full.isActive());
+        QString failure;
+        EXPECT_FALSE(state->finish(&failure));
+        state.reset();
+        // Kept for another try, without what no step takes.
+        EXPECT_TRUE(QFileInfo::exists(run));
+        EXPECT_FALSE(QFileInfo::exists(run + QStringLiteral("/state/debug")));
+        for (int retry = 0; retry < 3; ++retry)
+            AgentPrivateState::finishLeftovers();
+    }
+    AgentPrivateState::finishLeftovers(); // the next start
+    expectTakenIn();
+    EXPECT_FALSE(QFileInfo::exists(run));
+    EXPECT_TRUE(make(QStringLiteral("s-1")));
+}
+
+// A user's history.jsonl of any size: the run's line is added at its end
+// without reading it whole.
+TEST_F(AgentStateIntakeTest, ALargeHistoryTakesTheRunsLineIn)
+{
+    const QString history = home() + QStringLiteral("/.claude/history.jsonl");
+    ASSERT_EQ(::truncate(QFile::encodeName(history).constData(), 65LL * 1024 * 1024), 0);
+    {
+        QFile file(history);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("\n{\"display\": \"last\"}\n");
+    }
+    const qint64 size = QFileInfo(history).size();
+    auto state = make();
+    ASSERT_TRUE(state);
+    mivoratest::writeFileOrFail(state->folder() + QStringLiteral("/history.jsonl"), s_runLine);
+    QString failure;
+    ASSERT_TRUE(state->finish(&failure)) << failure.toStdString();
+    EXPECT_EQ(QFileInfo(history).size(), size + s_runLine.size());
+    QFile file(history);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.seek(size));
+    EXPECT_EQ(file.readAll(), s_runLine);
+}
+
+// The user's own Claude Code holds its lock on ~/.claude.json while it
+// changes the file: the intake waits for it, and the user's change stays.
+// A lock its holder left 10 s ago and more is stale and taken over.
+TEST_F(AgentStateIntakeTest, TheIntakeTakesClaudeCodesLockOnItsConfiguration)
+{
+    const QString config = home() + QStringLiteral("/.claude.json");
+    const QString lock = config + QStringLiteral(".lock");
+    auto state = make(QStringLiteral("s-1"));
+    ASSERT_TRUE(state);
+    work(state->folder());
+    ASSERT_TRUE(QDir().mkdir(lock));
+    bool finished = false;
+    std::thread intake([&] {
+        QString failure;
+        finished = state->finish(&failure);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The holder's change, renamed in as Claude Code does, then its lock gone.
+    mivoratest::writeFileOrFail(config + QStringLiteral(".tmp"),
+                                R"({"numStartups": 1, "mcpServers": {"mine": {}}, "projects": {"/p": {}}})");
+    ASSERT_EQ(::rename(QFile::encodeName(config + QStringLiteral(".tmp")).constData(),
+                       QFile::encodeName(config).constData()),
+              0);
+    ASSERT_TRUE(QDir().rmdir(lock));
+    intake.join();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(nlohmann::json::parse(mivoratest::readFile(config).toStdString()),
+              nlohmann::json::parse(R"({"numStartups": 2, "mcpServers": {"mine": {}},
+                                        "projects": {"/p": {"lastSessionId": "s-1"}}})"));
+    EXPECT_FALSE(QFileInfo::exists(lock));
+
+    // A stale lock.
+    auto next = make(QStringLiteral("s-1"));
+    ASSERT_TRUE(next);
+    withConfig(next->folder(), R"({"numStartups": 5})");
+    ASSERT_TRUE(QDir().mkdir(lock));
+    const struct timespec old[2] = {{::time(nullptr) - 20, 0}, {::time(nullptr) - 20, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), old, 0), 0);
+    QString failure;
+    ASSERT_TRUE(next->finish(&failure)) << failure.toStdString();
+    EXPECT_EQ(nlohmann::json::parse(mivoratest::readFile(config).toStdString())["numStartups"], 5);
+    EXPECT_FALSE(QFileInfo::exists(lock));
+}
+
+// A run whose resumed session does not fit the runtime folder is refused
+// with the size, and leaves nothing behind.
+TEST_F(AgentStateIntakeTest, ARunThatDoesNotFitIsRefusedWithItsSizeAndLeavesNothing)
+{
+    mivoratest::writeFileOrFail(home() + QStringLiteral("/.claude/projects/-p/s-1.jsonl"),
+                                QByteArray(3 * 1000 * 1000, 'x'));
+    QString tooLarge;
+    QString reason;
+    {
+        FileSizeLimit full(1024 * 1024);
+        ASSERT_TRUE(full.isActive());
+        EXPECT_FALSE(AgentPrivateState::make(QStringLiteral("claude-code"), home(), AgentPrivateState::reserve(),
+                                             QStringLiteral("s-1"), &tooLarge, QProcessEnvironment(),
+                                             QStringLiteral("/p"), &reason));
+    }
+    EXPECT_TRUE(reason.contains(QLatin1String("3 MB"))) << reason.toStdString();
+    EXPECT_TRUE(QDir(AgentPrivateState::runsFolder()).isEmpty());
+}
+
+// The run's folder goes whole whatever its depth.
+TEST_F(AgentStateIntakeTest, ADeepRunFolderIsRemovedWhole)
+{
+    auto state = make();
+    ASSERT_TRUE(state);
+    const QString run = QFileInfo(state->folder()).absolutePath();
+    QString deep = state->folder() + QStringLiteral("/projects/-p");
+    for (int i = 0; i < 300; ++i)
+        deep += QStringLiteral("/d");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    mivoratest::writeFileOrFail(deep + QStringLiteral("/f"), "x");
+    for (int i = 0; i < 50; ++i)
+        mivoratest::writeFileOrFail(state->folder() + QStringLiteral("/projects/-p/w%1/f").arg(i), "x");
+    QString failure;
+    ASSERT_TRUE(state->finish(&failure)) << failure.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(run));
+}
+
+// A temporary file the app's write left beside the user's state when it
+// was killed goes at the next start; one of a process still alive stays.
+TEST_F(AgentStateRecord, ATemporaryFileAKilledWriteLeftGoesAtStart)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const QString dead = home() + QStringLiteral("/.codex/.history.jsonl.mivora-%1-7").arg(child);
+    const QString config = home() + QStringLiteral("/..claude.json.mivora-%1-8").arg(child);
+    const QString alive = home() + QStringLiteral("/.codex/.history.jsonl.mivora-%1-9").arg(::getppid());
+    for (const QString &file : {dead, config, alive})
+        mivoratest::writeFileOrFail(file, "x");
+    const QByteArray homeBefore = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home()));
+    startAgain();
+    qputenv("HOME", homeBefore);
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    EXPECT_FALSE(QFileInfo::exists(config));
+    EXPECT_TRUE(QFileInfo::exists(alive));
+}
 
 } // namespace
