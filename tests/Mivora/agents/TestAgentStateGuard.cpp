@@ -642,6 +642,13 @@ const Plant s_plants[] = {
          ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), 500LL * 1024 * 1024), 0);
      },
      "s-7"},
+    {"ASparseTranscriptWithinTheBudget", "claude-code",
+     [](const QString &state) {
+         const QString file = state + QStringLiteral("/projects/-p/s-7.jsonl");
+         mivoratest::writeFileOrFail(file, "{\"n\": 7}\n");
+         ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), 100LL * 1024 * 1024), 0);
+     },
+     "s-7"},
     {"ACodexSessionOfAnotherFolder", "codex",
      [](const QString &state) {
          mivoratest::writeFileOrFail(state + QStringLiteral("/sessions/2030/01/01/rollout-2030-01-01T00-00-00-c-9.jsonl"),
