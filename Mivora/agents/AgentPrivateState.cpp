@@ -201,8 +201,7 @@ QByteArray findSession(int state, const QString &tool, const QString &session)
 // folder `at` as `name` the cheapest way the file systems allow (never
 // through this process's memory where the kernel can do it). Its size and
 // the hash of its tail, or a size of -1; `needed` gets the size it has.
-AgentStateIntake::Copied copyTranscript(int from, const QByteArray &relative, int at, const char *name,
-                                        qint64 *needed)
+AgentStateIntake::Copied copyTranscript(int from, const QByteArray &relative, int at, const char *name, qint64 *needed)
 {
     AgentStateIntake::Copied copied{relative, -1, {}};
     const int in = ::openat(from, relative.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -412,8 +411,8 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
                 if (copied.size < 0) {
                     // Without it the run would start a new session instead.
                     ::close(from);
-                    qCWarning(logAgentPrivateState) << "the session a run resumes cannot be copied:" << relative
-                                                    << needed << "bytes";
+                    qCWarning(logAgentPrivateState)
+                        << "the session a run resumes cannot be copied:" << relative << needed << "bytes";
                     return fail(QString(), needed > s_copyBytes
                                                ? QStringLiteral("relace o velikosti %1 MB je na pokračování příliš "
                                                                 "velká.")
@@ -562,8 +561,8 @@ bool AgentPrivateState::removeAt(int at, const QByteArray &name)
             bool folder = level.types[i] == DT_DIR;
             if (level.types[i] == DT_UNKNOWN) {
                 struct stat found {};
-                folder = ::fstatat(current, entry.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0
-                         && S_ISDIR(found.st_mode);
+                folder =
+                    ::fstatat(current, entry.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(found.st_mode);
             }
             if (!folder) {
                 if (::unlinkat(current, entry.constData(), 0) != 0 && errno != ENOENT)

@@ -412,9 +412,10 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
                                          request.stateRun.isEmpty() ? AgentPrivateState::reserve() : request.stateRun,
                                          request.session, &tooLarge, request.environment, request.workDir, &notMade);
     if (!plan.state) {
-        plan.refusal = !notMade.isEmpty()   ? refusal(notMade)
-                       : tooLarge.isEmpty() ? cannotRecord()
-                                            : refusal(QStringLiteral("%1 je příliš velké na to, abych to celé prověřil.").arg(tooLarge));
+        plan.refusal = !notMade.isEmpty() ? refusal(notMade)
+                       : tooLarge.isEmpty()
+                           ? cannotRecord()
+                           : refusal(QStringLiteral("%1 je příliš velké na to, abych to celé prověřil.").arg(tooLarge));
         return plan;
     }
     const QStringList own{plan.state->folder()};

@@ -57,11 +57,16 @@ struct Key {
     Kind kind;
 };
 const Key s_configKeys[] = {
-    {"numStartups", Kind::Number},         {"promptQueueUseCount", Kind::Number},
-    {"memoryUsageCount", Kind::Number},    {"tipsHistory", Kind::Object},
-    {"seenNotifications", Kind::Object},   {"lastReleaseNotesSeen", Kind::Text},
-    {"subscriptionNoticeCount", Kind::Number}, {"feedbackSurveyState", Kind::Object},
-    {"lastPlanModeUse", Kind::Number},     {"firstStartTime", Kind::Text},
+    {"numStartups", Kind::Number},
+    {"promptQueueUseCount", Kind::Number},
+    {"memoryUsageCount", Kind::Number},
+    {"tipsHistory", Kind::Object},
+    {"seenNotifications", Kind::Object},
+    {"lastReleaseNotesSeen", Kind::Text},
+    {"subscriptionNoticeCount", Kind::Number},
+    {"feedbackSurveyState", Kind::Object},
+    {"lastPlanModeUse", Kind::Number},
+    {"firstStartTime", Kind::Text},
     {"claudeCodeFirstTokenDate", Kind::Text},
 };
 const Key s_projectKeys[] = {
@@ -200,9 +205,8 @@ QByteArray encode(const Manifest &manifest)
 {
     Json copied = Json::array();
     for (const AgentStateIntake::Copied &copy : manifest.start.copied)
-        copied.push_back({{"path", copy.path.toStdString()},
-                          {"size", copy.size},
-                          {"tail", copy.tail.toHex().toStdString()}});
+        copied.push_back(
+            {{"path", copy.path.toStdString()}, {"size", copy.size}, {"tail", copy.tail.toHex().toStdString()}});
     Json done = Json::array();
     for (const QByteArray &step : manifest.done)
         done.push_back(step.toStdString());
@@ -390,9 +394,10 @@ QList<QByteArray> transcriptsOf(int state, const Manifest &manifest)
                     search(sub.get(), relative + '/' + name, levels - 1);
                 continue;
             }
-            const bool ours = name.startsWith("rollout-") && std::any_of(sessions.begin(), sessions.end(), [&](const QString &id) {
-                                  return !id.isEmpty() && name.endsWith('-' + id.toUtf8() + ".jsonl");
-                              });
+            const bool ours =
+                name.startsWith("rollout-") && std::any_of(sessions.begin(), sessions.end(), [&](const QString &id) {
+                    return !id.isEmpty() && name.endsWith('-' + id.toUtf8() + ".jsonl");
+                });
             struct stat info {};
             if (ours && ::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
                 && !found.contains(relative + '/' + name))
@@ -422,8 +427,8 @@ Taken takeTranscript(int from, int into, const QByteArray &relative, const Agent
 {
     QByteArray base;
     const Fd source = parentIn(from, relative, &base, false);
-    const Fd run(source.valid() ? ::openat(source.get(), base.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
-                                : -1);
+    const Fd run(
+        source.valid() ? ::openat(source.get(), base.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1);
     struct stat runInfo {};
     if (!run.valid() || ::fstat(run.get(), &runInfo) != 0 || !S_ISREG(runInfo.st_mode) || holed(runInfo)) {
         qCWarning(logAgentStateIntake) << "a run's transcript is no file that can be taken in:" << relative;
@@ -465,8 +470,8 @@ Taken takeTranscript(int from, int into, const QByteArray &relative, const Agent
     if (!copied) {
         // Made by an earlier try, perhaps cut short: the rest of it.
         if (size > runSize || !StateFiles::sameRange(mine.get(), 0, run.get(), 0, size)) {
-            qCWarning(logAgentStateIntake) << "a run's transcript has the name of another one, not taken in:"
-                                           << relative;
+            qCWarning(logAgentStateIntake)
+                << "a run's transcript has the name of another one, not taken in:" << relative;
             return Taken::Unchanged;
         }
         if (size == runSize)
@@ -553,8 +558,8 @@ Taken takeHistory(int from, int into, const Manifest &manifest, Budget &budget, 
     }
     if (added.isEmpty())
         return Taken::Unchanged;
-    const Fd mine(::openat(into, "history.jsonl", O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                           0600));
+    const Fd mine(
+        ::openat(into, "history.jsonl", O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     struct stat info {};
     if (!mine.valid() || ::fstat(mine.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         *failure = QStringLiteral("history.jsonl nejde přečíst");
@@ -761,9 +766,9 @@ Taken takeLogin(int from, const Manifest &manifest, QStringList *notes)
 // cannot finish does not hold the runtime folder full.
 void freeTheRest(int state, const QString &tool)
 {
-    const QList<QByteArray> kept = claude(tool) ? QList<QByteArray>{"projects", "history.jsonl", ".claude.json",
-                                                                    ".credentials.json"}
-                                                : QList<QByteArray>{"sessions", "history.jsonl", "auth.json"};
+    const QList<QByteArray> kept =
+        claude(tool) ? QList<QByteArray>{"projects", "history.jsonl", ".claude.json", ".credentials.json"}
+                     : QList<QByteArray>{"sessions", "history.jsonl", "auth.json"};
     for (const QByteArray &name : namesIn(state)) {
         if (!kept.contains(name))
             AgentPrivateState::removeAt(state, name);

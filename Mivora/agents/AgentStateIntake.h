@@ -41,10 +41,10 @@ public:
     /// What the app knew of the user's state when it made the private one.
     struct Start {
         QString tool;
-        QString state;      // the user's state folder, resolved
-        QString config;     // Claude Code: ~/.claude.json, resolved
-        QByteArray login;   // the hash of the user's login file then; empty: none
-        QStringList folders; // the run's working folder, as given and resolved
+        QString state;        // the user's state folder, resolved
+        QString config;       // Claude Code: ~/.claude.json, resolved
+        QByteArray login;     // the hash of the user's login file then; empty: none
+        QStringList folders;  // the run's working folder, as given and resolved
         QStringList sessions; // the sessions it resumed or reported
         QList<Copied> copied;
     };

@@ -105,7 +105,8 @@ std::optional<nlohmann::json> parseObject(const QByteArray &bytes, int depth)
 {
     if (nestsDeeperThan(bytes, depth))
         return std::nullopt;
-    nlohmann::json document = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    nlohmann::json document =
+        nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (document.is_discarded() || !document.is_object())
         return std::nullopt;
     return document;

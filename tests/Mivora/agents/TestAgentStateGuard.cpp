@@ -651,8 +651,10 @@ const Plant s_plants[] = {
      "s-7"},
     {"ACodexSessionOfAnotherFolder", "codex",
      [](const QString &state) {
-         mivoratest::writeFileOrFail(state + QStringLiteral("/sessions/2030/01/01/rollout-2030-01-01T00-00-00-c-9.jsonl"),
-                                     R"({"type": "session_meta", "payload": {"id": "c-9", "cwd": "/other"}})" "\n");
+         mivoratest::writeFileOrFail(state
+                                         + QStringLiteral("/sessions/2030/01/01/rollout-2030-01-01T00-00-00-c-9.jsonl"),
+                                     R"({"type": "session_meta", "payload": {"id": "c-9", "cwd": "/other"}})"
+                                     "\n");
      },
      "c-9"},
     {"AHistoryLineOfAnotherFolder", "claude-code",
@@ -854,9 +856,9 @@ TEST_F(AgentStateIntakeTest, TheIntakeTakesClaudeCodesLockOnItsConfiguration)
     // The holder's change, renamed in as Claude Code does, then its lock gone.
     mivoratest::writeFileOrFail(config + QStringLiteral(".tmp"),
                                 R"({"numStartups": 1, "mcpServers": {"mine": {}}, "projects": {"/p": {}}})");
-    ASSERT_EQ(::rename(QFile::encodeName(config + QStringLiteral(".tmp")).constData(),
-                       QFile::encodeName(config).constData()),
-              0);
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(config + QStringLiteral(".tmp")).constData(), QFile::encodeName(config).constData()),
+        0);
     ASSERT_TRUE(QDir().rmdir(lock));
     intake.join();
     EXPECT_TRUE(finished);
