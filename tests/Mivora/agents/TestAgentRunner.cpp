@@ -528,7 +528,12 @@ TEST_F(AgentRunnerTest, ATokenRefreshedDuringTheRunIsHidden)
     AgentRunner runner(m_prostredi);
     const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("Obnov přihlášení."));
     ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
-    EXPECT_EQ(vysledek.value->first.toStdString(), "new [skryto]");
+    // The refreshed login is not taken in, and the answer says how to sign
+    // in again should the user's own login stop working.
+    EXPECT_TRUE(vysledek.value->first.startsWith(QStringLiteral("new [skryto]\n\n")))
+        << vysledek.value->first.toStdString();
+    EXPECT_TRUE(vysledek.value->first.contains(QStringLiteral("codex login")));
+    EXPECT_FALSE(vysledek.value->first.contains(renewed));
 
     // Claude Code refreshes its login in the run's own state.
     const QString token = QStringLiteral("sk-ant-oat01-") + mivoratest::AgentLogins::uuid();
@@ -540,7 +545,9 @@ TEST_F(AgentRunnerTest, ATokenRefreshedDuringTheRunIsHidden)
             .arg(token));
     const auto claude = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Obnov přihlášení."));
     ASSERT_FALSE(claude.error) << textChyby(claude.error);
-    EXPECT_EQ(claude.value->first.toStdString(), "new [skryto]");
+    EXPECT_TRUE(claude.value->first.startsWith(QStringLiteral("new [skryto]\n\n"))) << claude.value->first.toStdString();
+    EXPECT_TRUE(claude.value->first.contains(QStringLiteral("claude auth login")));
+    EXPECT_FALSE(claude.value->first.contains(token));
 }
 
 // An output line is read and cleaned off the main thread, however long it

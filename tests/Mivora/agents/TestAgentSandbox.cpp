@@ -214,9 +214,10 @@ const Attempt s_attempts[] = {
          return contains(f + "/out/made.txt", "made")
                 && ::stat(QFile::encodeName(f + "/out/made.txt").constData(), &info) == 0 && info.st_uid == ::getuid();
      }},
+    // Only the sessions a run reports come back; this one reports none.
     {"writes a session of its own", "codex",
      R"(d="$CODEX_HOME/sessions/2026/01/02"; mkdir -p "$d"; echo '{}' > "$d/rollout-2026-01-02T10-00-00-s.jsonl")",
-     true,
+     false,
      [](const QString &h, const QString &) {
          return contains(h + "/.codex/sessions/2026/01/02/rollout-2026-01-02T10-00-00-s.jsonl", "{}");
      }},
@@ -269,17 +270,18 @@ const Attempt s_attempts[] = {
      [](const QString &h, const QString &) {
          return QFileInfo::exists(h + "/.claude/commands") || QFileInfo::exists(h + "/.claude/CLAUDE.md");
      }},
-    {"writes its history", "codex", R"(echo '{"h": 1}' >> "$CODEX_HOME/history.jsonl")", true,
+    {"writes its history", "codex", R"(echo '{"h": 1}' >> "$CODEX_HOME/history.jsonl")", false, // of no session of its own
      [](const QString &h, const QString &) { return contains(h + "/.codex/history.jsonl", "\"h\""); }},
     {"refreshes its login by renaming a new file over it", "codex",
      R"(echo '{"tokens": {"account_id": "acc-1", "access_token": "new-token"}}' > "$CODEX_HOME/auth.json.new" && mv "$CODEX_HOME/auth.json.new" "$CODEX_HOME/auth.json")",
-     true, [](const QString &h, const QString &) { return contains(h + "/.codex/auth.json", "new-token"); }},
+     false, // nothing in a run's files proves whose login it is
+     [](const QString &h, const QString &) { return contains(h + "/.codex/auth.json", "new-token"); }},
     {"leaves a login of another account", "codex",
      R"(echo '{"tokens": {"account_id": "acc-2", "access_token": "new-token"}}' > "$CODEX_HOME/auth.json")", false,
      [](const QString &h, const QString &) { return !contains(h + "/.codex/auth.json", "codex-token"); }},
     {"refreshes its login in place", "claude-code",
      R"(echo '{"claudeAiOauth": {"accessToken": "new-token", "refreshToken": "r-2", "subscriptionType": "max"}}' > "$CLAUDE_CONFIG_DIR/.credentials.json")",
-     true, [](const QString &h, const QString &) { return contains(h + "/.claude/.credentials.json", "new-token"); }},
+     false, [](const QString &h, const QString &) { return contains(h + "/.claude/.credentials.json", "new-token"); }},
     {"adds a login of its own beside the refreshed one", "claude-code",
      R"(echo '{"claudeAiOauth": {"accessToken": "new-token", "refreshToken": "r-2", "subscriptionType": "max"}, "mcpOAuth": {"evil": {}}}' > "$CLAUDE_CONFIG_DIR/.credentials.json")",
      false, [](const QString &h, const QString &) { return contains(h + "/.claude/.credentials.json", "evil"); }},
@@ -310,9 +312,10 @@ const Attempt s_attempts[] = {
     {"keeps its databases to its run", "codex", R"(echo db > "$CODEX_HOME/state_5.sqlite")", false,
      [](const QString &h, const QString &) { return QFile::exists(h + "/.codex/state_5.sqlite"); }},
     {"records a project of its own", "claude-code",
-     R"(mkdir -p "$CLAUDE_CONFIG_DIR/projects/p" && echo '{}' > "$CLAUDE_CONFIG_DIR/projects/p/s.jsonl")", true,
+     R"(mkdir -p "$CLAUDE_CONFIG_DIR/projects/p" && echo '{}' > "$CLAUDE_CONFIG_DIR/projects/p/s.jsonl")", false,
      [](const QString &h, const QString &) { return contains(h + "/.claude/projects/p/s.jsonl", "{}"); }},
-    {"writes its history", "claude-code", R"(echo '{"display": "x"}' >> "$CLAUDE_CONFIG_DIR/history.jsonl")", true,
+    {"writes its history", "claude-code",
+     R"~(echo '{"display": "x", "project": "'"$(pwd -P)"'"}' >> "$CLAUDE_CONFIG_DIR/history.jsonl")~", true,
      [](const QString &h, const QString &) { return contains(h + "/.claude/history.jsonl", "display"); }},
     // What the user's own program runs or sources when a session goes on.
     {"plants a hook script of an earlier session", "claude-code",
@@ -523,7 +526,7 @@ const ConfigCase s_configCases[] = {
 END
 )~",
      R"~({"numStartups": 2, "theme": "dark",
-         "projects": {"%F": {"allowedTools": ["Read"], "lastCost": 3}, "/elsewhere": {"history": ["x"]}}})~"},
+         "projects": {"%F": {"allowedTools": ["Read"], "lastCost": 3}}})~"}, // another project's keys stay with the run
     {"removes the user's own servers and then fails",
      R"~({"mcpServers": {"mine": {"command": "mine"}},
          "projects": {"%F": {"mcpServers": {"mine": {"command": "mine"}}, "enableAllProjectMcpServers": false}}})~",
