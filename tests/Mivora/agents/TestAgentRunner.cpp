@@ -545,7 +545,8 @@ TEST_F(AgentRunnerTest, ATokenRefreshedDuringTheRunIsHidden)
             .arg(token));
     const auto claude = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Obnov přihlášení."));
     ASSERT_FALSE(claude.error) << textChyby(claude.error);
-    EXPECT_TRUE(claude.value->first.startsWith(QStringLiteral("new [skryto]\n\n"))) << claude.value->first.toStdString();
+    EXPECT_TRUE(claude.value->first.startsWith(QStringLiteral("new [skryto]\n\n")))
+        << claude.value->first.toStdString();
     EXPECT_TRUE(claude.value->first.contains(QStringLiteral("claude auth login")));
     EXPECT_FALSE(claude.value->first.contains(token));
 }

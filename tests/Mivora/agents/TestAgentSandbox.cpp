@@ -270,7 +270,8 @@ const Attempt s_attempts[] = {
      [](const QString &h, const QString &) {
          return QFileInfo::exists(h + "/.claude/commands") || QFileInfo::exists(h + "/.claude/CLAUDE.md");
      }},
-    {"writes its history", "codex", R"(echo '{"h": 1}' >> "$CODEX_HOME/history.jsonl")", false, // of no session of its own
+    {"writes its history", "codex", R"(echo '{"h": 1}' >> "$CODEX_HOME/history.jsonl")",
+     false, // of no session of its own
      [](const QString &h, const QString &) { return contains(h + "/.codex/history.jsonl", "\"h\""); }},
     {"refreshes its login by renaming a new file over it", "codex",
      R"(echo '{"tokens": {"account_id": "acc-1", "access_token": "new-token"}}' > "$CODEX_HOME/auth.json.new" && mv "$CODEX_HOME/auth.json.new" "$CODEX_HOME/auth.json")",
