@@ -111,9 +111,13 @@ AppWindows::AppWindows(Companion &companion, Settings nastaveni, QObject *parent
     connect(m_model, &WindowModel::spojeniChanged, this, &AppWindows::obnovIkonu);
     connect(&companion.schvalovani(), &Schvalovani::zadostChanged, this, &AppWindows::updateAttention);
     // With or without a tray, a waiting approval is announced on the desktop.
+    // Once the panel or the window shows the request, the notification goes:
+    // where the desktop puts it, it may lie over the panel's buttons.
     m_approvalNotification = new ApprovalNotification(
-        companion.schvalovani(), [this] { showApproval(); }, this);
+        companion.schvalovani(), [this] { showApproval(); }, [this] { return m_panel && m_panel->isVisible(); },
+        this);
     connect(m_texts, &Texts::languageChanged, m_approvalNotification, &ApprovalNotification::updateLanguage);
+    connect(this, &AppWindows::approvalShown, m_approvalNotification, &ApprovalNotification::requestInView);
 }
 
 AppWindows::~AppWindows()
@@ -452,6 +456,7 @@ void AppWindows::togglePanel()
     m_panel->show();
     m_panel->raise();
     m_panel->requestActivate();
+    m_approvalNotification->requestInView();
 }
 
 void AppWindows::placePanel()
