@@ -123,6 +123,11 @@ void FakeNotificationServer::showBubble(const QRect &place)
         [target] { QMetaObject::invokeMethod(target, [target] { target->dismissAll(); }); });
 }
 
+void FakeNotificationServer::hideBubble()
+{
+    m_bubble.reset();
+}
+
 bool FakeNotificationServer::bubbleOnTop()
 {
     return m_bubble && m_bubble->onTop();

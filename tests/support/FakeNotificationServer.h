@@ -98,6 +98,7 @@ public:
     /// xfce4-notifyd keeps them in a corner of the screen; a click on the
     /// bubble dismisses them, as it does there. Main thread.
     void showBubble(const QRect &place);
+    void hideBubble();
     /// Whether the bubble is on the display now, raised above every window
     /// (a window shown since may have gone over it); false without one.
     [[nodiscard]] bool bubbleOnTop();

@@ -118,14 +118,23 @@ protected:
         s_trayStarted = s_tray->start(barAtTheTop() ? FakeXEmbedTray::Icons::inABarAtTheTop
                                                     : FakeXEmbedTray::Icons::inABarAtTheBottom);
         s_windowManager = waitUntil([] { return windowManagerRunning(); }, std::chrono::seconds(30));
+        // The desktop's notifications for the whole run: a notification
+        // server installed on the machine is never started on the test's bus.
+        s_notifications = std::make_unique<FakeNotificationServer>();
+        s_notificationsPublished = s_notifications->publish();
     }
-    static void TearDownTestSuite() { s_tray.reset(); }
+    static void TearDownTestSuite()
+    {
+        s_notifications.reset();
+        s_tray.reset();
+    }
 
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_TRUE(s_trayStarted);
         ASSERT_TRUE(s_windowManager) << "no window manager on the display (MIVORA_XVFB_WM)";
+        ASSERT_TRUE(s_notificationsPublished);
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         setLanguage(QString::fromLatin1(GetParam()));
         m_warnings.emplace();
@@ -206,6 +215,8 @@ protected:
     static inline std::unique_ptr<FakeXEmbedTray> s_tray;
     static inline bool s_trayStarted = false;
     static inline bool s_windowManager = false;
+    static inline std::unique_ptr<FakeNotificationServer> s_notifications;
+    static inline bool s_notificationsPublished = false;
 
     std::optional<mivoratest::QmlWarnings> m_warnings;
     CompanionTestEnv m_env;
@@ -289,15 +300,16 @@ TEST_P(WindowManager, ReopenedWindowKeepsTheFrameWhereItFirstOpened)
 // Regression: the notification stayed, and the first click only dismissed it.
 TEST_P(WindowManager, PanelWithdrawsTheRequestsNotification)
 {
-    FakeNotificationServer notifications;
-    ASSERT_TRUE(notifications.publish());
+    FakeNotificationServer &notifications = *s_notifications;
+    const qsizetype before = notifications.received().size();
     // Where xfce4-notifyd puts it: the free area's top right corner.
     const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
     const QRect bubble(area().right() + 1 - 10 - 360, area().top() + 10, 360, 150);
     notifications.showBubble(QRect((QPointF(bubble.topLeft()) * ratio).toPoint(), bubble.size() * ratio));
+    const auto hidden = qScopeGuard([&] { notifications.hideBubble(); });
     auto result = askToSendMail();
     const auto decided = qScopeGuard([&] { m_companion->schvalovani().rozhodnout(false); });
-    ASSERT_TRUE(waitUntil([&] { return notifications.open().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return notifications.received().size() == before + 1 && notifications.open().size() == 1; }));
     m_windows->togglePanel();
     QQuickWindow *panel = m_windows->panel();
     ASSERT_NE(panel, nullptr);
@@ -328,13 +340,14 @@ TEST_P(WindowManager, PanelWithdrawsTheRequestsNotification)
         << "the first click on \"Zamítnout\" did not decide the request"
         << (bubbleThere ? ", the notification was still there" : "");
     EXPECT_FALSE(**result);
-    EXPECT_EQ(notifications.received().size(), 1) << "the notification came back";
+    EXPECT_EQ(notifications.received().size(), before + 1) << "the notification came back";
 
     // A new request while the panel shows it: no notification.
     result = askToSendMail();
     ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().waiting(); }));
     ASSERT_TRUE(panel->isVisible());
-    EXPECT_FALSE(waitUntil([&] { return notifications.received().size() > 1; }, std::chrono::milliseconds(300)));
+    EXPECT_FALSE(
+        waitUntil([&] { return notifications.received().size() > before + 1; }, std::chrono::milliseconds(300)));
     m_companion->schvalovani().rozhodnout(false);
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
 
@@ -342,7 +355,8 @@ TEST_P(WindowManager, PanelWithdrawsTheRequestsNotification)
     m_windows->togglePanel();
     ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }));
     result = askToSendMail();
-    EXPECT_TRUE(waitUntil([&] { return notifications.received().size() == 2 && notifications.open().size() == 1; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return notifications.received().size() == before + 2 && notifications.open().size() == 1; }));
     m_companion->schvalovani().rozhodnout(false);
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     EXPECT_TRUE(waitUntil([&] { return notifications.open().isEmpty(); }));
