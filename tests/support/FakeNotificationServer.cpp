@@ -176,13 +176,14 @@ void NotificationServerObject::setClickOnArrival(const QString &key)
 
 void NotificationServerObject::dismissAll()
 {
-    QList<uint> dismissed;
+    QList<uint> taken;
     {
         const QMutexLocker lock(&m_mutex);
-        dismissed = std::exchange(m_open, {});
+        taken = std::exchange(m_open, {});
     }
     // Dismissed by the user.
-    for (const uint id : std::as_const(dismissed))
+    const QList<uint> dismissed = taken;
+    for (const uint id : dismissed)
         Q_EMIT NotificationClosed(id, 2);
 }
 

@@ -102,10 +102,10 @@ QString screenName()
 // through the X server as a real mouse's.
 bool clickOnTheDisplay(const QPoint &place)
 {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(place.x()),
+    QProcess program;
+    program.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(place.x()),
                                               QString::number(place.y()), QStringLiteral("click"), QStringLiteral("1")});
-    return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+    return program.waitForFinished(10000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
 }
 
 class WindowManager : public ::testing::TestWithParam<const char *>
