@@ -114,8 +114,7 @@ AppWindows::AppWindows(Companion &companion, Settings nastaveni, QObject *parent
     // Once the panel or the window shows the request, the notification goes:
     // where the desktop puts it, it may lie over the panel's buttons.
     m_approvalNotification = new ApprovalNotification(
-        companion.schvalovani(), [this] { showApproval(); }, [this] { return m_panel && m_panel->isVisible(); },
-        this);
+        companion.schvalovani(), [this] { showApproval(); }, [this] { return m_panel && m_panel->isVisible(); }, this);
     connect(m_texts, &Texts::languageChanged, m_approvalNotification, &ApprovalNotification::updateLanguage);
     connect(this, &AppWindows::approvalShown, m_approvalNotification, &ApprovalNotification::requestInView);
 }

@@ -33,10 +33,9 @@ public:
         m_window = xcb_generate_id(m_connection);
         // Unframed and unmoved by the window manager, as a bubble is.
         const uint32_t values[] = {0xf4f4f4, 1, XCB_EVENT_MASK_BUTTON_PRESS};
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root,
-                          static_cast<int16_t>(place.x()), static_cast<int16_t>(place.y()),
-                          static_cast<uint16_t>(place.width()), static_cast<uint16_t>(place.height()), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, static_cast<int16_t>(place.x()),
+                          static_cast<int16_t>(place.y()), static_cast<uint16_t>(place.width()),
+                          static_cast<uint16_t>(place.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                           XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
         xcb_flush(m_connection);
         m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read);

@@ -74,8 +74,8 @@ bool FakeXEmbedTray::start(Icons icons)
         const uint32_t last = static_cast<uint32_t>(m_barWidth - 1);
         const uint32_t strut[] = {0, 0, atTheTop ? s_barHeight : 0u, atTheTop ? 0u : s_barHeight};
         setCardinals(m_connection, m_bar, "_NET_WM_STRUT", XCB_ATOM_CARDINAL, strut, 4);
-        const uint32_t partial[] = {strut[0], strut[1], strut[2], strut[3], 0, 0, 0, 0,
-                                    0,        atTheTop ? last : 0u, 0, atTheTop ? 0u : last};
+        const uint32_t partial[] = {
+            strut[0], strut[1], strut[2], strut[3], 0, 0, 0, 0, 0, atTheTop ? last : 0u, 0, atTheTop ? 0u : last};
         setCardinals(m_connection, m_bar, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, partial, 12);
         // Where it asked to be: USPosition, USSize, PPosition, PSize.
         uint32_t hints[18] = {1 | 2 | 4 | 8, 0, static_cast<uint32_t>(top), static_cast<uint32_t>(m_barWidth),

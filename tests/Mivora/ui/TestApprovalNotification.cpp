@@ -140,7 +140,8 @@ TEST_F(ApprovalNotificationTest, WithdrawnOnceTheAppShowsTheRequest)
 {
     Schvalovani approvals;
     bool panelOpen = false;
-    ApprovalNotification notification(approvals, [] {}, [&panelOpen] { return panelOpen; });
+    ApprovalNotification notification(
+        approvals, [] {}, [&panelOpen] { return panelOpen; });
     auto result = ask(approvals, &m_context);
     ASSERT_TRUE(waitUntil([&] { return m_server.open().size() == 1; }));
     notification.requestInView();

@@ -103,8 +103,9 @@ QString screenName()
 bool clickOnTheDisplay(const QPoint &place)
 {
     QProcess program;
-    program.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(place.x()),
-                                              QString::number(place.y()), QStringLiteral("click"), QStringLiteral("1")});
+    program.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(place.x()), QString::number(place.y()),
+                   QStringLiteral("click"), QStringLiteral("1")});
     return program.waitForFinished(10000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
 }
 
@@ -147,15 +148,16 @@ protected:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         ASSERT_TRUE(waitUntil([&] {
             const QRect icon = m_windows->tray()->geometry();
-            const bool inTheBar =
-                barAtTheTop() ? icon.top() <= screen.top() + 1 : icon.bottom() >= screen.bottom() - 1;
+            const bool inTheBar = barAtTheTop() ? icon.top() <= screen.top() + 1 : icon.bottom() >= screen.bottom() - 1;
             return icon.isValid() && inTheBar && icon.right() > screen.center().x();
         })) << "the icon at "
             << describe(m_windows->tray()->geometry());
         m_icon = m_windows->tray()->geometry();
         // The window manager keeps windows off the bar.
-        ASSERT_TRUE(waitUntil([&] { return barAtTheTop() ? area().top() > m_icon.bottom() : area().bottom() < m_icon.top(); }))
-            << "free area " << describe(area()) << ", icon at " << describe(m_icon);
+        ASSERT_TRUE(waitUntil([&] {
+            return barAtTheTop() ? area().top() > m_icon.bottom() : area().bottom() < m_icon.top();
+        })) << "free area "
+            << describe(area()) << ", icon at " << describe(m_icon);
     }
 
     void TearDown() override
@@ -309,7 +311,8 @@ TEST_P(WindowManager, PanelWithdrawsTheRequestsNotification)
     const auto hidden = qScopeGuard([&] { notifications.hideBubble(); });
     auto result = askToSendMail();
     const auto decided = qScopeGuard([&] { m_companion->schvalovani().rozhodnout(false); });
-    ASSERT_TRUE(waitUntil([&] { return notifications.received().size() == before + 1 && notifications.open().size() == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return notifications.received().size() == before + 1 && notifications.open().size() == 1; }));
     m_windows->togglePanel();
     QQuickWindow *panel = m_windows->panel();
     ASSERT_NE(panel, nullptr);
@@ -329,11 +332,12 @@ TEST_P(WindowManager, PanelWithdrawsTheRequestsNotification)
         settled = panel->height() == height && waitUntil([&] { return againstTheBar(panel->geometry()); });
     }
     ASSERT_TRUE(settled) << "panel at " << describe(panel->geometry()) << ", free area " << describe(area());
-    const QPoint middle = panel->mapToGlobal(deny->mapToScene(QPointF(deny->width() / 2, deny->height() / 2))).toPoint();
+    const QPoint middle =
+        panel->mapToGlobal(deny->mapToScene(QPointF(deny->width() / 2, deny->height() / 2))).toPoint();
     // The case of the report: the bubble would lie over the button.
     if (barAtTheTop())
-        ASSERT_TRUE(bubble.contains(middle)) << "\"Zamítnout\" at " << middle.x() << "," << middle.y()
-                                             << ", the notification at " << describe(bubble);
+        ASSERT_TRUE(bubble.contains(middle))
+            << "\"Zamítnout\" at " << middle.x() << "," << middle.y() << ", the notification at " << describe(bubble);
     const bool bubbleThere = notifications.bubbleOnTop();
     ASSERT_TRUE(clickOnTheDisplay((QPointF(middle) * ratio).toPoint()));
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }, std::chrono::seconds(3)))
