@@ -52,10 +52,11 @@ TEST_PACKAGES=(
   desktop-file-utils  # scripts/check-install.sh validates the installed desktop entry
   dovecot-imapd python3-aiosmtpd openssl  # real IMAP and SMTP servers for the direct mail tests, and their certificates
   khal  # a real calendar program reading and writing the same vdir, for the interop test and the benchmark
-  xdotool  # the key-grab test presses the shortcut on a virtual display
+  xdotool  # the key-grab test presses the shortcut, and TestWindowManager clicks, on a virtual display
   pulseaudio pulseaudio-utils espeak-ng sox  # a private sound server, spoken input and a recorder for the sound test
   weston  # a headless Wayland compositor to run the windows under
   xfwm4  # a real X11 window manager: where the windows land once framed (TestWindowManager)
+  openbox  # a second window manager, which places a window shown again by what it asks (TestWindowManagerOpenbox)
 )
 
 # Only for scripts/stress-tests.sh.

@@ -111,9 +111,12 @@ AppWindows::AppWindows(Companion &companion, Settings nastaveni, QObject *parent
     connect(m_model, &WindowModel::spojeniChanged, this, &AppWindows::obnovIkonu);
     connect(&companion.schvalovani(), &Schvalovani::zadostChanged, this, &AppWindows::updateAttention);
     // With or without a tray, a waiting approval is announced on the desktop.
+    // Once the panel or the window shows the request, the notification goes:
+    // where the desktop puts it, it may lie over the panel's buttons.
     m_approvalNotification = new ApprovalNotification(
-        companion.schvalovani(), [this] { showApproval(); }, this);
+        companion.schvalovani(), [this] { showApproval(); }, [this] { return m_panel && m_panel->isVisible(); }, this);
     connect(m_texts, &Texts::languageChanged, m_approvalNotification, &ApprovalNotification::updateLanguage);
+    connect(this, &AppWindows::approvalShown, m_approvalNotification, &ApprovalNotification::requestInView);
 }
 
 AppWindows::~AppWindows()
@@ -253,6 +256,27 @@ void AppWindows::fitWindowToScreen()
     m_fittedSize = inside;
 }
 
+void AppWindows::placeWhereLeft()
+{
+    if (!m_window || !m_leftFrame.isValid())
+        return;
+    QScreen *screen = QGuiApplication::screenAt(m_leftFrame.center());
+    if (!screen)
+        screen = m_window->screen();
+    if (!screen)
+        return;
+    // The frame is placed, and the window manager puts the inside in it.
+    // Left to Qt, the window would be shown again asking for its inside's
+    // last place as the frame's (Qt asks so once a frame's place was set),
+    // and a window manager that honours that (openbox) moves it by its
+    // frame at every opening, over the bar and off the screen.
+    const QRect area = screen->availableGeometry();
+    const QSize frame = m_window->size().grownBy(m_leftMargins);
+    const int x = std::clamp(m_leftFrame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const int y = std::clamp(m_leftFrame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    m_window->setFramePosition(QPoint(x, y));
+}
+
 void AppWindows::frameChanged()
 {
     if (!m_window || !m_window->isVisible() || m_window->frameMargins() == m_fittedFrame)
@@ -281,6 +305,12 @@ bool AppWindows::eventFilter(QObject *watched, QEvent *event)
             // and acted on once the event is done.
             if (m_window->isVisible() && m_window->frameMargins() != m_fittedFrame)
                 QMetaObject::invokeMethod(this, &AppWindows::frameChanged, Qt::QueuedConnection);
+            // Where the framed window is, for its next opening.
+            if (m_window->isVisible() && !m_window->frameMargins().isNull()
+                && !(m_window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+                m_leftFrame = m_window->frameGeometry();
+                m_leftMargins = m_window->frameMargins();
+            }
             break;
         default:
             break;
@@ -351,6 +381,8 @@ void AppWindows::showWindow()
         // tells its place; after that the window opens where it was left.
         if (!m_openedBesideTheIcon && m_tray && m_tray->geometry().isValid())
             placeWindowByTray();
+        else
+            placeWhereLeft();
     }
     m_window->show();
     m_window->raise();
@@ -423,6 +455,7 @@ void AppWindows::togglePanel()
     m_panel->show();
     m_panel->raise();
     m_panel->requestActivate();
+    m_approvalNotification->requestInView();
 }
 
 void AppWindows::placePanel()

@@ -87,6 +87,8 @@ private:
     void placeWindowByTray();
     /// Keeps the window within its screen's free area, its frame included.
     void fitWindowToScreen();
+    /// Opened again: the frame where it was left, within the free area.
+    void placeWhereLeft();
     /// The window manager has framed the window, or changed its frame: the
     /// window is fitted and placed again with the frame it now has.
     void frameChanged();
@@ -119,6 +121,9 @@ private:
     QMargins m_fittedFrame;
     QSize m_fittedSize;
     bool m_placedByTray = false;
+    // The framed window's last place while shown, and its frame then.
+    QRect m_leftFrame;
+    QMargins m_leftMargins;
     // The window has opened beside the tray icon once (a tray that tells
     // the icon's place); until then every opening places it there.
     bool m_openedBesideTheIcon = false;

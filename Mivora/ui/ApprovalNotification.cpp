@@ -25,10 +25,12 @@ const QString s_defaultAction = QStringLiteral("default");
 
 } // namespace
 
-ApprovalNotification::ApprovalNotification(Schvalovani &approvals, std::function<void()> open, QObject *parent)
+ApprovalNotification::ApprovalNotification(Schvalovani &approvals, std::function<void()> open,
+                                           std::function<bool()> inView, QObject *parent)
     : QObject(parent)
     , m_approvals(approvals)
     , m_open(std::move(open))
+    , m_inView(std::move(inView))
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.connect(s_service, s_path, s_interface, QStringLiteral("ActionInvoked"), this,
@@ -51,16 +53,26 @@ void ApprovalNotification::update()
     if (id == m_requestId)
         return;
     close();
-    if (!id.isEmpty()) {
-        m_requestId = id;
+    if (id.isEmpty())
+        return;
+    m_requestId = id;
+    m_seen = m_inView && m_inView();
+    if (!m_seen)
         show();
-    }
 }
 
 void ApprovalNotification::updateLanguage()
 {
-    if (!m_requestId.isEmpty())
+    if (!m_requestId.isEmpty() && !m_seen)
         show();
+}
+
+void ApprovalNotification::requestInView()
+{
+    if (m_requestId.isEmpty() || m_seen)
+        return;
+    m_seen = true;
+    withdraw();
 }
 
 void ApprovalNotification::show()
@@ -118,6 +130,13 @@ void ApprovalNotification::close()
     if (m_requestId.isEmpty())
         return;
     m_requestId.clear();
+    m_seen = false;
+    withdraw();
+}
+
+void ApprovalNotification::withdraw()
+{
+    // A Notify still on its way is withdrawn once its answer comes.
     ++m_generation;
     m_earlyActions.clear();
     if (m_id == 0)
@@ -133,7 +152,7 @@ void ApprovalNotification::actionInvoked(uint id, const QString &action)
 {
     if (id == 0 || action != s_defaultAction)
         return;
-    if (m_id == 0 && !m_requestId.isEmpty()) {
+    if (m_id == 0 && !m_requestId.isEmpty() && !m_seen) {
         // The server's signal can overtake its answer to Notify: the id is
         // kept until the answer says whether it is ours. Another app's
         // notifications may be clicked meanwhile, so a few are kept.

@@ -7,10 +7,12 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
 #include <utility>
 
 /// One Notify call as the server received it.
@@ -35,6 +37,8 @@ public:
     [[nodiscard]] QList<ReceivedNotification> received() const;
     [[nodiscard]] QList<uint> open() const;
     void setClickOnArrival(const QString &key);
+    /// The user dismisses every open notification (a click on its bubble).
+    void dismissAll();
     void setHoldAnswers(bool hold);
     /// Sends the answers held so far; on the server's thread.
     void sendHeldAnswers();
@@ -78,6 +82,8 @@ private:
     int m_count = 0;
 };
 
+class NotificationBubble;
+
 /// A fake desktop notification server (org.freedesktop.Notifications) on the
 /// session bus: it records what is shown and withdrawn, and invokes actions
 /// as a user clicking them would.
@@ -85,6 +91,17 @@ class FakeNotificationServer : public FakeSessionService
 {
 public:
     FakeNotificationServer();
+    ~FakeNotificationServer();
+
+    /// From now on the open notifications are drawn on the X display as one
+    /// bubble at `place` (pixels of the display), above every window, as
+    /// xfce4-notifyd keeps them in a corner of the screen; a click on the
+    /// bubble dismisses them, as it does there. Main thread.
+    void showBubble(const QRect &place);
+    void hideBubble();
+    /// Whether the bubble is on the display now, raised above every window
+    /// (a window shown since may have gone over it); false without one.
+    [[nodiscard]] bool bubbleOnTop();
 
     /// Every Notify call so far, oldest first.
     [[nodiscard]] QList<ReceivedNotification> received() const { return server()->received(); }
@@ -102,4 +119,6 @@ public:
 
 private:
     [[nodiscard]] NotificationServerObject *server() const { return static_cast<NotificationServerObject *>(object()); }
+
+    std::unique_ptr<NotificationBubble> m_bubble;
 };

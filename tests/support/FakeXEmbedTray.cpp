@@ -57,10 +57,12 @@ bool FakeXEmbedTray::start(Icons icons)
     if (selection == XCB_ATOM_NONE || manager == XCB_ATOM_NONE)
         return false;
 
-    if (icons == Icons::inABarAtTheBottom) {
+    const bool bar = icons != Icons::leftAlone;
+    if (bar) {
         // A dock the window manager keeps windows off, as a panel is.
+        const bool atTheTop = icons == Icons::inABarAtTheTop;
         m_barWidth = screen->width_in_pixels;
-        const int top = screen->height_in_pixels - s_barHeight;
+        const int top = atTheTop ? 0 : screen->height_in_pixels - s_barHeight;
         m_bar = xcb_generate_id(m_connection);
         const uint32_t background[] = {0x2b2b2b};
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_bar, screen->root, 0, static_cast<int16_t>(top),
@@ -68,9 +70,12 @@ bool FakeXEmbedTray::start(Icons icons)
                           screen->root_visual, XCB_CW_BACK_PIXEL, background);
         const uint32_t dock[] = {atom(m_connection, "_NET_WM_WINDOW_TYPE_DOCK")};
         setCardinals(m_connection, m_bar, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, dock, 1);
-        const uint32_t strut[] = {0, 0, 0, s_barHeight};
+        // Left, right, top, bottom; then each edge's start and end.
+        const uint32_t last = static_cast<uint32_t>(m_barWidth - 1);
+        const uint32_t strut[] = {0, 0, atTheTop ? s_barHeight : 0u, atTheTop ? 0u : s_barHeight};
         setCardinals(m_connection, m_bar, "_NET_WM_STRUT", XCB_ATOM_CARDINAL, strut, 4);
-        const uint32_t partial[] = {0, 0, 0, s_barHeight, 0, 0, 0, 0, 0, 0, 0, static_cast<uint32_t>(m_barWidth - 1)};
+        const uint32_t partial[] = {
+            strut[0], strut[1], strut[2], strut[3], 0, 0, 0, 0, 0, atTheTop ? last : 0u, 0, atTheTop ? 0u : last};
         setCardinals(m_connection, m_bar, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, partial, 12);
         // Where it asked to be: USPosition, USSize, PPosition, PSize.
         uint32_t hints[18] = {1 | 2 | 4 | 8, 0, static_cast<uint32_t>(top), static_cast<uint32_t>(m_barWidth),
@@ -98,7 +103,7 @@ bool FakeXEmbedTray::start(Icons icons)
     xcb_send_event(m_connection, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
     xcb_flush(m_connection);
-    if (icons == Icons::inABarAtTheBottom) {
+    if (bar) {
         m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { readEvents(); });
         readEvents();
@@ -159,4 +164,24 @@ bool windowManagerRunning()
     }
     xcb_disconnect(connection);
     return running;
+}
+
+bool closeAsTheTitleBarDoes(std::uint32_t window)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool connected = !xcb_connection_has_error(connection);
+    if (connected) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom(connection, "WM_PROTOCOLS");
+        message.data.data32[0] = atom(connection, "WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+        // Delivered before this returns.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    xcb_disconnect(connection);
+    return connected;
 }

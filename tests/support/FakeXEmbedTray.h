@@ -22,6 +22,8 @@ public:
         /// icons dock at its right end, inside its edge by `s_iconMargin`
         /// (the bar begins above the icon, as xfce4-panel's and trayer's do).
         inABarAtTheBottom,
+        /// The same bar along the top of the screen.
+        inABarAtTheTop,
     };
 
     FakeXEmbedTray();
@@ -53,3 +55,8 @@ private:
 /// Whether a window manager manages the test's display (it has announced
 /// itself on the root window, as EWMH window managers do).
 bool windowManagerRunning();
+
+/// Asks the top-level X window `window` to close, as a window manager's
+/// close button in its title bar does (WM_DELETE_WINDOW); false without a
+/// display.
+bool closeAsTheTitleBarDoes(std::uint32_t window);

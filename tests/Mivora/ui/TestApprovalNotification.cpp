@@ -132,6 +132,51 @@ TEST_F(ApprovalNotificationTest, ClickBeforeTheServersAnswerOpensTheRequest)
     EXPECT_EQ(opened, 1);
 }
 
+// Once the app shows the request, its notification is withdrawn and stays
+// away, a change of language included; a request the app shows as it comes
+// gets none; only a new request notifies again. A notification still on its
+// way when the request is shown is withdrawn once the server answers.
+TEST_F(ApprovalNotificationTest, WithdrawnOnceTheAppShowsTheRequest)
+{
+    Schvalovani approvals;
+    bool panelOpen = false;
+    ApprovalNotification notification(
+        approvals, [] {}, [&panelOpen] { return panelOpen; });
+    auto result = ask(approvals, &m_context);
+    ASSERT_TRUE(waitUntil([&] { return m_server.open().size() == 1; }));
+    notification.requestInView();
+    EXPECT_TRUE(waitUntil([&] { return m_server.open().isEmpty(); }));
+    setLanguage(QStringLiteral("de"));
+    notification.updateLanguage();
+    notification.requestInView();
+    EXPECT_FALSE(waitUntil([&] { return m_server.received().size() > 1; }, 300ms)) << "it came back";
+    approvals.rozhodnout(false);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+
+    // A new request notifies again.
+    result = ask(approvals, &m_context);
+    ASSERT_TRUE(waitUntil([&] { return m_server.received().size() == 2 && m_server.open().size() == 1; }));
+    approvals.rozhodnout(false);
+    ASSERT_TRUE(waitUntil([&] { return m_server.open().isEmpty(); }));
+
+    // Shown by the app as it comes: none.
+    panelOpen = true;
+    result = ask(approvals, &m_context);
+    EXPECT_FALSE(waitUntil([&] { return m_server.received().size() > 2; }, 300ms));
+    approvals.rozhodnout(false);
+    panelOpen = false;
+
+    // Shown before the server has answered.
+    m_server.holdAnswers();
+    result = ask(approvals, &m_context);
+    ASSERT_TRUE(waitUntil([&] { return m_server.received().size() == 3; }));
+    notification.requestInView();
+    m_server.answerHeld();
+    EXPECT_TRUE(waitUntil([&] { return m_server.open().isEmpty(); })) << "the late notification stays";
+    approvals.rozhodnout(false);
+    EXPECT_EQ(m_server.received().size(), 3);
+}
+
 // The whole text is in the chosen language, the request's title included.
 struct Language {
     const char *code;
@@ -254,6 +299,8 @@ TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
     EXPECT_TRUE(waitUntil([&] { return wholeInView(card) && focused() == u"approvalApprove"; }))
         << "the card at " << card->mapToItem(scroll, QPointF(0, 0)).y() << " in a view of " << scroll->height()
         << ", the keyboard on \"" << focused().toStdString() << "\"";
+    // The window shows the request: its notification is withdrawn.
+    EXPECT_TRUE(waitUntil([&] { return m_server.open().isEmpty(); })) << "the notification stays over the request";
     // The button Return presses shows it has the keyboard. Regression: no
     // ring, the keyboard having come by no Tab.
     QQuickItem *approve = window->activeFocusItem();

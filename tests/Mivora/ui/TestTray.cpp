@@ -322,6 +322,8 @@ TEST_P(Bar, WaitingApprovalIsMarkedInTheIconWithOneNotification)
         QQuickItem *focused = m_okna->window() ? m_okna->window()->activeFocusItem() : nullptr;
         return focused && focused->objectName() == u"approvalApprove";
     }));
+    // Shown in the window, the request's notification goes.
+    EXPECT_TRUE(waitUntil([&] { return notifications.open().isEmpty(); }));
 
     m_companion->schvalovani().rozhodnout(true);
     ASSERT_TRUE(waitUntil([&] { return vysledek->has_value(); }));

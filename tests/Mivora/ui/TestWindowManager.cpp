@@ -1,12 +1,15 @@
 // The app's windows on an X11 desktop as a user has it: a real window
-// manager (xfwm4, started by scripts/with-xvfb.sh, see tests/CMakeLists.txt)
-// that frames the windows and keeps them off a panel's bar, and an XEmbed
-// tray docking the icon at the bar's right end. CTest runs this program on
-// several screens: 1280 × 800, 1024 × 768 and 1920 × 1080 at a scale of 2.
-// Pictures of the whole screen go to build/screenshots/.
+// manager (xfwm4 or openbox, started by scripts/with-xvfb.sh, see
+// tests/CMakeLists.txt) that frames the windows and keeps them off a panel's
+// bar, and an XEmbed tray docking the icon at the bar's right end. CTest
+// runs this program on several screens (1280 × 800, 1024 × 768 and
+// 1920 × 1080 at a scale of 2), under both window managers, with the bar at
+// the bottom or, where MIVORA_TEST_BAR is "top", at the top. Pictures of the
+// whole screen go to build/screenshots/.
 #include "AccessibleUi.h"
 #include "CompanionTestEnv.h"
 #include "Contrast.h"
+#include "FakeNotificationServer.h"
 #include "FakeXEmbedTray.h"
 #include "QmlWarnings.h"
 #include "Wait.h"
@@ -19,6 +22,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -71,7 +75,14 @@ void saveScreen(QQuickWindow *window, const QString &name)
     QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-// A screen configuration's part of a picture's name: "1280x800", "1920x1080-scale2".
+// The panel's bar along the top of the screen rather than the bottom.
+bool barAtTheTop()
+{
+    return qEnvironmentVariable("MIVORA_TEST_BAR") == u"top";
+}
+
+// A screen configuration's part of a picture's name: "1280x800",
+// "1920x1080-scale2", "1280x800-openbox-top".
 QString screenName()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -79,7 +90,23 @@ QString screenName()
     QString name = QStringLiteral("%1x%2").arg(pixels.width()).arg(pixels.height());
     if (screen->devicePixelRatio() > 1)
         name += QStringLiteral("-scale%1").arg(screen->devicePixelRatio());
+    const QString windowManager = qEnvironmentVariable("MIVORA_XVFB_WM").section(u' ', 0, 0);
+    if (!windowManager.isEmpty() && windowManager != u"xfwm4")
+        name += u'-' + windowManager;
+    if (barAtTheTop())
+        name += QStringLiteral("-top");
     return name;
+}
+
+// A click of the pointer's first button at `place` (pixels of the display),
+// through the X server as a real mouse's.
+bool clickOnTheDisplay(const QPoint &place)
+{
+    QProcess program;
+    program.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(place.x()), QString::number(place.y()),
+                   QStringLiteral("click"), QStringLiteral("1")});
+    return program.waitForFinished(10000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
 }
 
 class WindowManager : public ::testing::TestWithParam<const char *>
@@ -89,16 +116,26 @@ protected:
     {
         // The tray must be there before Qt first looks for one.
         s_tray = std::make_unique<FakeXEmbedTray>();
-        s_trayStarted = s_tray->start(FakeXEmbedTray::Icons::inABarAtTheBottom);
+        s_trayStarted = s_tray->start(barAtTheTop() ? FakeXEmbedTray::Icons::inABarAtTheTop
+                                                    : FakeXEmbedTray::Icons::inABarAtTheBottom);
         s_windowManager = waitUntil([] { return windowManagerRunning(); }, std::chrono::seconds(30));
+        // The desktop's notifications for the whole run: a notification
+        // server installed on the machine is never started on the test's bus.
+        s_notifications = std::make_unique<FakeNotificationServer>();
+        s_notificationsPublished = s_notifications->publish();
     }
-    static void TearDownTestSuite() { s_tray.reset(); }
+    static void TearDownTestSuite()
+    {
+        s_notifications.reset();
+        s_tray.reset();
+    }
 
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_TRUE(s_trayStarted);
         ASSERT_TRUE(s_windowManager) << "no window manager on the display (MIVORA_XVFB_WM)";
+        ASSERT_TRUE(s_notificationsPublished);
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         setLanguage(QString::fromLatin1(GetParam()));
         m_warnings.emplace();
@@ -107,17 +144,20 @@ protected:
         m_windows = std::make_unique<AppWindows>(*m_companion, AppWindows::Settings{});
         m_windows->spust();
         ASSERT_TRUE(m_windows->hasTray());
-        // Docked in the bar, at the bottom of the screen.
+        // Docked in the bar, at the bottom (or the top) of the screen.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         ASSERT_TRUE(waitUntil([&] {
             const QRect icon = m_windows->tray()->geometry();
-            return icon.isValid() && icon.bottom() >= screen.bottom() - 1 && icon.right() > screen.center().x();
+            const bool inTheBar = barAtTheTop() ? icon.top() <= screen.top() + 1 : icon.bottom() >= screen.bottom() - 1;
+            return icon.isValid() && inTheBar && icon.right() > screen.center().x();
         })) << "the icon at "
             << describe(m_windows->tray()->geometry());
         m_icon = m_windows->tray()->geometry();
         // The window manager keeps windows off the bar.
-        ASSERT_TRUE(waitUntil([&] { return area().bottom() < m_icon.top(); }))
-            << "free area " << describe(area()) << ", icon at " << describe(m_icon);
+        ASSERT_TRUE(waitUntil([&] {
+            return barAtTheTop() ? area().top() > m_icon.bottom() : area().bottom() < m_icon.top();
+        })) << "free area "
+            << describe(area()) << ", icon at " << describe(m_icon);
     }
 
     void TearDown() override
@@ -131,6 +171,12 @@ protected:
     }
 
     static QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    // Against the bar: `place`'s edge on the bar's side is the free area's.
+    static bool againstTheBar(const QRect &place)
+    {
+        return barAtTheTop() ? place.top() == area().top() : place.bottom() == area().bottom();
+    }
 
     // Asks for approval to send a mail; the answer is filled in once given.
     std::shared_ptr<std::optional<bool>> askToSendMail()
@@ -157,9 +203,9 @@ protected:
         if (frame.intersects(m_icon))
             return ::testing::AssertionFailure()
                    << "frame " << describe(frame) << " over the icon " << describe(m_icon);
-        if (frame.bottom() != area().bottom())
+        if (!againstTheBar(frame))
             return ::testing::AssertionFailure()
-                   << "frame " << describe(frame) << " not against the bar at " << area().bottom() + 1;
+                   << "frame " << describe(frame) << " not against the bar, free area " << describe(area());
         const int expectedLeft =
             std::clamp(m_icon.center().x() - frame.width() / 2, area().left(), area().right() + 1 - frame.width());
         if (std::abs(frame.left() - expectedLeft) > 1)
@@ -171,6 +217,8 @@ protected:
     static inline std::unique_ptr<FakeXEmbedTray> s_tray;
     static inline bool s_trayStarted = false;
     static inline bool s_windowManager = false;
+    static inline std::unique_ptr<FakeNotificationServer> s_notifications;
+    static inline bool s_notificationsPublished = false;
 
     std::optional<mivoratest::QmlWarnings> m_warnings;
     CompanionTestEnv m_env;
@@ -204,6 +252,120 @@ TEST_P(WindowManager, WindowOpenedFromTheMenuOpensBesideTheIcon)
     EXPECT_TRUE(waitUntil([&] { return window->isExposed() && besideTheIcon(window); })) << besideTheIcon(window);
 }
 
+// Every opening puts the frame where the first did, wholly in the free area,
+// whether the window was closed with its title bar's close and opened again
+// with the tray's "Otevřít nastavení" or with "Zobrazit žádost".
+// Regression: under openbox the frame moved by the frame's extents (1 px
+// right, 20 px down) at each opening, over the bar and off the screen.
+TEST_P(WindowManager, ReopenedWindowKeepsTheFrameWhereItFirstOpened)
+{
+    m_windows->startFinished();
+    QQuickWindow *window = m_windows->window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed() && besideTheIcon(window); })) << besideTheIcon(window);
+    const QRect first = window->frameGeometry();
+    for (const bool request : {false, true}) {
+        SCOPED_TRACE(request ? "opened with \"Zobrazit žádost\"" : "opened with \"Otevřít nastavení\"");
+        for (int opening = 1; opening <= 3; ++opening) {
+            SCOPED_TRACE("opening " + std::to_string(opening));
+            ASSERT_TRUE(closeAsTheTitleBarDoes(static_cast<std::uint32_t>(window->winId())));
+            ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+            std::shared_ptr<std::optional<bool>> result;
+            if (request) {
+                result = askToSendMail();
+                ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().waiting(); }));
+                m_windows->showApproval();
+            } else {
+                m_windows->showWindow();
+            }
+            ASSERT_EQ(m_windows->window(), window);
+            // Framed again, with time for a window manager to move it.
+            EXPECT_TRUE(waitUntil([&] {
+                return window->isExposed() && !window->frameMargins().isNull() && window->frameGeometry() == first;
+            })) << "frame "
+                << describe(window->frameGeometry()) << ", first " << describe(first);
+            EXPECT_TRUE(area().contains(window->frameGeometry()))
+                << "frame " << describe(window->frameGeometry()) << " not wholly in the free area " << describe(area());
+            if (request) {
+                m_companion->schvalovani().rozhodnout(false);
+                ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+            }
+        }
+    }
+    saveScreen(window, QStringLiteral("wm-%1-reopened-%2").arg(screenName(), QString::fromLatin1(GetParam())));
+}
+
+// Opening the panel withdraws the request's notification, which the desktop
+// draws in the top right corner, over the panel when the bar is at the top:
+// the first click on "Zamítnout" decides the request. Only a new request
+// notifies again; one that comes while the panel is open does not.
+// Regression: the notification stayed, and the first click only dismissed it.
+TEST_P(WindowManager, PanelWithdrawsTheRequestsNotification)
+{
+    FakeNotificationServer &notifications = *s_notifications;
+    const qsizetype before = notifications.received().size();
+    // Where xfce4-notifyd puts it: the free area's top right corner.
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QRect bubble(area().right() + 1 - 10 - 360, area().top() + 10, 360, 150);
+    notifications.showBubble(QRect((QPointF(bubble.topLeft()) * ratio).toPoint(), bubble.size() * ratio));
+    const auto hidden = qScopeGuard([&] { notifications.hideBubble(); });
+    auto result = askToSendMail();
+    const auto decided = qScopeGuard([&] { m_companion->schvalovani().rozhodnout(false); });
+    ASSERT_TRUE(
+        waitUntil([&] { return notifications.received().size() == before + 1 && notifications.open().size() == 1; }));
+    m_windows->togglePanel();
+    QQuickWindow *panel = m_windows->panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return notifications.open().isEmpty(); })) << "the notification stays over the panel";
+    QQuickItem *deny = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QAccessibleInterface *button : AccessibleUi::all(panel, lokalizuj(QStringLiteral("Zamítnout"))))
+            deny = qobject_cast<QQuickItem *>(button->object());
+        return panel->isExposed() && deny && deny->isVisible();
+    }));
+    // Where it stays once its texts have caught up: drawn at the height
+    // they left it, against the bar.
+    bool settled = false;
+    for (int tries = 0; tries < 5 && !settled; ++tries) {
+        const int height = panel->height();
+        waitForFrames(panel);
+        settled = panel->height() == height && waitUntil([&] { return againstTheBar(panel->geometry()); });
+    }
+    ASSERT_TRUE(settled) << "panel at " << describe(panel->geometry()) << ", free area " << describe(area());
+    const QPoint middle =
+        panel->mapToGlobal(deny->mapToScene(QPointF(deny->width() / 2, deny->height() / 2))).toPoint();
+    // The case of the report: the bubble would lie over the button.
+    if (barAtTheTop())
+        ASSERT_TRUE(bubble.contains(middle))
+            << "\"Zamítnout\" at " << middle.x() << "," << middle.y() << ", the notification at " << describe(bubble);
+    const bool bubbleThere = notifications.bubbleOnTop();
+    ASSERT_TRUE(clickOnTheDisplay((QPointF(middle) * ratio).toPoint()));
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }, std::chrono::seconds(3)))
+        << "the first click on \"Zamítnout\" did not decide the request"
+        << (bubbleThere ? ", the notification was still there" : "");
+    EXPECT_FALSE(**result);
+    EXPECT_EQ(notifications.received().size(), before + 1) << "the notification came back";
+
+    // A new request while the panel shows it: no notification.
+    result = askToSendMail();
+    ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().waiting(); }));
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_FALSE(
+        waitUntil([&] { return notifications.received().size() > before + 1; }, std::chrono::milliseconds(300)));
+    m_companion->schvalovani().rozhodnout(false);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+
+    // A new request with the panel closed notifies again.
+    m_windows->togglePanel();
+    ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }));
+    result = askToSendMail();
+    EXPECT_TRUE(
+        waitUntil([&] { return notifications.received().size() == before + 2 && notifications.open().size() == 1; }));
+    m_companion->schvalovani().rozhodnout(false);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return notifications.open().isEmpty(); }));
+}
+
 // The panel opens against the bar, over the icon, and stays there when its
 // height changes while it is open, whether the approval it shows is decided
 // elsewhere or with a click on "Zamítnout" in the panel. Regressions: it
@@ -223,7 +385,7 @@ TEST_P(WindowManager, PanelStaysAgainstTheBarWhateverItsHeight)
         ASSERT_NE(panel, nullptr);
         const auto againstTheBar = [&] {
             const QRect place = panel->geometry();
-            return panel->isExposed() && place.bottom() == area().bottom() && !place.intersects(m_icon)
+            return panel->isExposed() && WindowManager::againstTheBar(place) && !place.intersects(m_icon)
                    && place.left() <= m_icon.center().x() && m_icon.center().x() <= place.right();
         };
         const auto where = [&] {
