@@ -662,6 +662,10 @@
         <translation>Passwort oder App-Passwort</translation>
     </message>
     <message>
+        <source>Heslo zatím není uložené</source>
+        <translation>Noch kein Passwort gespeichert</translation>
+    </message>
+    <message>
         <source>Odstranit účet</source>
         <translation>Konto löschen</translation>
     </message>

@@ -662,6 +662,10 @@
         <translation>Password or app password</translation>
     </message>
     <message>
+        <source>Heslo zatím není uložené</source>
+        <translation>No password stored yet</translation>
+    </message>
+    <message>
         <source>Odstranit účet</source>
         <translation>Delete account</translation>
     </message>

@@ -662,6 +662,10 @@
         <translation>Contraseña o contraseña de aplicación</translation>
     </message>
     <message>
+        <source>Heslo zatím není uložené</source>
+        <translation>Aún no hay ninguna contraseña guardada</translation>
+    </message>
+    <message>
         <source>Odstranit účet</source>
         <translation>Eliminar cuenta</translation>
     </message>

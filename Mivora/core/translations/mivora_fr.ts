@@ -662,6 +662,10 @@
         <translation>Mot de passe ou mot de passe d'app</translation>
     </message>
     <message>
+        <source>Heslo zatím není uložené</source>
+        <translation>Aucun mot de passe enregistré pour l’instant</translation>
+    </message>
+    <message>
         <source>Odstranit účet</source>
         <translation>Supprimer le compte</translation>
     </message>

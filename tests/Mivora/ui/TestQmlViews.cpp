@@ -16,6 +16,10 @@
 #include "MacContactsService.h"
 #include "MacRemindersService.h"
 #include "MacVoiceController.h"
+#include "MailAccountModels.h"
+#include "MacSMTPService.h"
+#include "Schvalovani.h"
+#include "WindowModel.h"
 #include "PoznamkyStore.h"
 #include "SouhrnyStore.h"
 #include "AppWindows.h"
@@ -24,6 +28,7 @@
 #include "Slozky.h"
 #include "Vzhled.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QDirIterator>
 #include <QQmlApplicationEngine>
@@ -603,3 +608,85 @@ INSTANTIATE_TEST_SUITE_P(Routes, GuideCalendarFolder,
                                            CalendarRoute{"Switch", Reach::Switch},
                                            CalendarRoute{"TypedPath", Reach::TypedPath}),
                          [](const ::testing::TestParamInfo<CalendarRoute> &info) { return std::string(info.param.name); });
+
+namespace {
+
+// The text fields under `window` that a screen reader calls `name`.
+QList<QAccessibleInterface *> fieldsNamed(QQuickWindow *window, const QString &name)
+{
+    QList<QAccessibleInterface *> fields;
+    for (QAccessibleInterface *node : AccessibleUi::all(window, name)) {
+        if (node->role() == QAccessible::EditableText)
+            fields.append(node);
+    }
+    return fields;
+}
+
+// Every way a screen reader reads a field's text.
+QStringList textsOf(QAccessibleInterface *field)
+{
+    QStringList texts{field->text(QAccessible::Name), field->text(QAccessible::Description),
+                      field->text(QAccessible::Value)};
+    if (QAccessibleTextInterface *text = field->textInterface())
+        texts << text->text(0, text->characterCount());
+    return texts;
+}
+
+} // namespace
+
+// Regression: the mail password field reached accessibility tools with no
+// name (Qt drops the name of a password field), the placeholder "••••••••"
+// as its description, and the typed password as its text; the custom app's
+// token field the same. Both are typed into as a user does.
+TEST_F(QmlViews, SecretFieldsHaveTheirNameAndGiveNoTypedCharacter)
+{
+    const QString secret = QStringLiteral("tajneHeslo42");
+    struct Field {
+        const char *row;
+        const char *add;
+        const char *objectName;
+        const char *name;
+    };
+    const Field fields[] = {
+        {"SMTP / IMAP", "Přidat účet", "pole_heslo", "Heslo nebo heslo pro aplikaci"},
+        {"Vlastní aplikace", "Přidat aplikaci", "pole_token", "Přístupový token — volitelný"},
+    };
+    for (const Field &f : fields) {
+        SCOPED_TRACE(f.row);
+        // The protocol's name is never translated.
+        const QString row = QString::fromUtf8(f.row) == QStringLiteral("SMTP / IMAP")
+                                ? QString::fromUtf8(f.row)
+                                : lokalizuj(QString::fromUtf8(f.row));
+        ASSERT_TRUE(
+            waitUntil([&] { return AccessibleUi::pressInRow(window(), lokalizuj(QStringLiteral("Spravovat")), row); }));
+        ASSERT_TRUE(waitUntil([&] { return AccessibleUi::press(window(), lokalizuj(QString::fromUtf8(f.add))); }));
+        QQuickItem *input = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            input = AccessibleUi::item(window()->contentItem(), QLatin1String(f.objectName));
+            return input && input->isVisible();
+        }));
+        input->forceActiveFocus(Qt::TabFocusReason);
+        type(secret);
+        ASSERT_EQ(input->property("text").toString(), secret) << "the typing did not reach the field";
+
+        const QString name = lokalizuj(QString::fromUtf8(f.name));
+        const QList<QAccessibleInterface *> named = fieldsNamed(window(), name);
+        ASSERT_EQ(named.size(), 1) << "no field named " << name.toStdString();
+        QAccessibleInterface *field = named.first();
+        EXPECT_TRUE(field->state().passwordEdit);
+        EXPECT_TRUE(field->state().focused);
+        EXPECT_EQ(field->text(QAccessible::Value).size(), secret.size()) << "the dots shown, one a character";
+        for (const QString &text : textsOf(field)) {
+            for (const QChar c : secret)
+                EXPECT_FALSE(text.contains(c)) << "\"" << text.toStdString() << "\" gives away a typed character";
+        }
+        // The placeholder no longer looks like a password already filled in.
+        const QString placeholder = input->property("placeholderText").toString();
+        EXPECT_FALSE(placeholder.isEmpty());
+        EXPECT_FALSE(placeholder.contains(QChar(0x2022))) << placeholder.toStdString();
+
+        pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !input || !input->isVisible(); }));
+        ASSERT_TRUE(AccessibleUi::press(window(), lokalizuj(QStringLiteral("Hotovo"))));
+    }
+}
