@@ -666,6 +666,10 @@
         <translation>Noch kein Passwort gespeichert</translation>
     </message>
     <message>
+        <source>Zahodit změny</source>
+        <translation>Änderungen verwerfen</translation>
+    </message>
+    <message>
         <source>Odstranit účet</source>
         <translation>Konto löschen</translation>
     </message>
@@ -1061,6 +1065,13 @@
         <translation>
             <numerusform>%d Konto verbunden</numerusform>
             <numerusform>%d Konten verbunden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%d připojeno · %d bez hesla</source>
+        <translation>
+            <numerusform>%d verbunden · %d ohne Passwort</numerusform>
+            <numerusform>%d verbunden · %d ohne Passwort</numerusform>
         </translation>
     </message>
     <message>

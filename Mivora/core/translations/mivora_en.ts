@@ -666,6 +666,10 @@
         <translation>No password stored yet</translation>
     </message>
     <message>
+        <source>Zahodit změny</source>
+        <translation>Discard changes</translation>
+    </message>
+    <message>
         <source>Odstranit účet</source>
         <translation>Delete account</translation>
     </message>
@@ -1061,6 +1065,13 @@
         <translation>
             <numerusform>%d account connected</numerusform>
             <numerusform>%d accounts connected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%d připojeno · %d bez hesla</source>
+        <translation>
+            <numerusform>%d connected · %d without a password</numerusform>
+            <numerusform>%d connected · %d without a password</numerusform>
         </translation>
     </message>
     <message>

@@ -666,6 +666,10 @@
         <translation>Aún no hay ninguna contraseña guardada</translation>
     </message>
     <message>
+        <source>Zahodit změny</source>
+        <translation>Descartar cambios</translation>
+    </message>
+    <message>
         <source>Odstranit účet</source>
         <translation>Eliminar cuenta</translation>
     </message>
@@ -1061,6 +1065,13 @@
         <translation>
             <numerusform>%d cuenta conectada</numerusform>
             <numerusform>%d cuentas conectadas</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%d připojeno · %d bez hesla</source>
+        <translation>
+            <numerusform>%d en línea · %d sin contraseña</numerusform>
+            <numerusform>%d en línea · %d sin contraseña</numerusform>
         </translation>
     </message>
     <message>

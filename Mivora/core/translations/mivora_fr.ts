@@ -666,6 +666,10 @@
         <translation>Aucun mot de passe enregistré pour l’instant</translation>
     </message>
     <message>
+        <source>Zahodit změny</source>
+        <translation>Abandonner les modifications</translation>
+    </message>
+    <message>
         <source>Odstranit účet</source>
         <translation>Supprimer le compte</translation>
     </message>
@@ -1061,6 +1065,13 @@
         <translation>
             <numerusform>%d compte connecté</numerusform>
             <numerusform>%d comptes connectés</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%d připojeno · %d bez hesla</source>
+        <translation>
+            <numerusform>%d en ligne · %d sans mot de passe</numerusform>
+            <numerusform>%d en ligne · %d sans mot de passe</numerusform>
         </translation>
     </message>
     <message>

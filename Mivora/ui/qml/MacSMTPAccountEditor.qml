@@ -47,6 +47,9 @@ Popup {
                         // The label as it is typed; none yet reads as a new account.
                         title: form.e.label !== "" ? form.e.label : T.l("Přidat SMTP účet", T.language)
                         subtitle: T.l("Stejné údaje jako v iPhone aplikaci. IMAP používá port 993 a SMTP port 465 se šifrováním TLS.", T.language)
+                        // Closing keeps only what was saved; with something
+                        // typed since, the button says that it is dropped.
+                        closeKey: form.e.unsaved ? "Zahodit změny" : "Hotovo"
                         onDismiss: Model.directAccounts.closeEditor()
                     }
                     GridLayout {

@@ -690,3 +690,52 @@ TEST_F(QmlViews, SecretFieldsHaveTheirNameAndGiveNoTypedCharacter)
         ASSERT_TRUE(AccessibleUi::press(window(), lokalizuj(QStringLiteral("Hotovo"))));
     }
 }
+
+// Regression: in the add-account sheet "× Hotovo" beside "Uložit" did not
+// say whether what was typed is kept, and after "Uložit" the form stayed
+// open. The close names what it drops while something typed is unsaved;
+// "Uložit" keeps the account and closes the form.
+TEST_F(QmlViews, AccountEditorCloseSaysWhatItDropsAndSaveCloses)
+{
+    const SMTPSettingsModel &accounts = *m_okna->model().directAccounts();
+    const QString discard = lokalizuj(QStringLiteral("Zahodit změny"));
+    const QString done = lokalizuj(QStringLiteral("Hotovo"));
+    ASSERT_TRUE(waitUntil([&] {
+        return AccessibleUi::pressInRow(window(), lokalizuj(QStringLiteral("Spravovat")),
+                                        QStringLiteral("SMTP / IMAP"));
+    }));
+    ASSERT_TRUE(waitUntil([&] { return AccessibleUi::press(window(), lokalizuj(QStringLiteral("Přidat účet"))); }));
+    ASSERT_TRUE(waitUntil([&] { return accounts.editor() != nullptr; }));
+    QQuickItem *label = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        label = AccessibleUi::item(window()->contentItem(), QStringLiteral("pole_label"));
+        return label && label->hasActiveFocus();
+    }));
+    // Nothing typed: nothing to drop (the sheet's own close and the form's).
+    EXPECT_EQ(AccessibleUi::first(window(), discard), nullptr);
+    EXPECT_EQ(AccessibleUi::all(window(), done).size(), 2);
+
+    type(QStringLiteral("Studio"));
+    ASSERT_TRUE(waitUntil([&] { return AccessibleUi::first(window(), discard) != nullptr; }));
+    EXPECT_EQ(AccessibleUi::all(window(), done).size(), 1);
+    saveScreenshot(QStringLiteral("account-editor-unsaved"));
+
+    // Saved, the account is kept and the form closes onto the list.
+    ASSERT_TRUE(AccessibleUi::press(window(), lokalizuj(QStringLiteral("Uložit"))));
+    ASSERT_TRUE(waitUntil([&] { return accounts.editor() == nullptr; })) << "the form stayed open after saving";
+    ASSERT_EQ(m_companion->smtpMail().accounts().size(), 1u);
+    EXPECT_EQ(m_companion->smtpMail().accounts().front().label, QStringLiteral("Studio"));
+
+    // Opened again, typed into and closed: the close said it drops it, and so it does.
+    ASSERT_TRUE(waitUntil([&] { return AccessibleUi::press(window(), lokalizuj(QStringLiteral("Upravit"))); }));
+    ASSERT_TRUE(waitUntil([&] { return accounts.editor() != nullptr; }));
+    EXPECT_EQ(AccessibleUi::first(window(), discard), nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        label = AccessibleUi::item(window()->contentItem(), QStringLiteral("pole_label"));
+        return label && label->hasActiveFocus();
+    }));
+    type(QStringLiteral("X"));
+    ASSERT_TRUE(waitUntil([&] { return AccessibleUi::press(window(), discard); }));
+    ASSERT_TRUE(waitUntil([&] { return accounts.editor() == nullptr; }));
+    EXPECT_EQ(m_companion->smtpMail().accounts().front().label, QStringLiteral("Studio"));
+}
