@@ -739,3 +739,52 @@ TEST_F(QmlViews, AccountEditorCloseSaysWhatItDropsAndSaveCloses)
     ASSERT_TRUE(waitUntil([&] { return accounts.editor() == nullptr; }));
     EXPECT_EQ(m_companion->smtpMail().accounts().front().label, QStringLiteral("Studio"));
 }
+
+// Regression: a request that came while the window was open lay below the
+// view (its card at y=1275 in a window ending at 767) and nothing in view
+// changed. It is said at the top, the keyboard stays where the user has it,
+// and "Zobrazit žádost" brings the card into view.
+TEST_F(QmlViews, ApprovalWhileTheWindowIsOpenIsSaidAtTheTopWithoutTakingTheKeyboard)
+{
+    window()->resize(720, 560);
+    auto *view = AccessibleUi::item(window()->contentItem(), QStringLiteral("scrollView"));
+    ASSERT_NE(view, nullptr);
+    auto *flick = view->property("flick").value<QQuickItem *>();
+    ASSERT_NE(flick, nullptr);
+    // The user at the foot of the window, the keyboard on a control there.
+    ASSERT_TRUE(waitUntil([&] { return flick->property("contentHeight").toReal() > 1500; }));
+    flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+    pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    QQuickItem *focused = window()->activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    const qreal contentY = flick->property("contentY").toReal();
+
+    auto result = std::make_shared<std::optional<bool>>();
+    QCoro::connect(m_companion->schvalovani().pozadat("mac.notes.create", "Vytvořit poznámku", "Nahlas", "Podrobnosti"),
+                   m_companion.get(), [result](bool v) { *result = v; });
+    const QString said = formatText(lokalizuj(QStringLiteral("Čeká na potvrzení: %@")),
+                                    {lokalizuj(QStringLiteral("Vytvořit poznámku"))});
+    const QRectF windowArea(QPointF(), window()->size());
+    const auto inView = [&](QQuickItem *item) {
+        return item && item->isVisible() && windowArea.contains(item->mapRectToScene(item->boundingRect()));
+    };
+    QAccessibleInterface *line = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        line = AccessibleUi::first(window(), said);
+        return line && inView(qobject_cast<QQuickItem *>(line->object()));
+    })) << "nothing in view says that a request waits";
+    EXPECT_EQ(flick->property("contentY").toReal(), contentY) << "the view moved under the user";
+    EXPECT_EQ(window()->activeFocusItem(), focused) << "the request took the keyboard";
+    saveScreenshot(QStringLiteral("approval-while-open"));
+
+    ASSERT_TRUE(AccessibleUi::press(window(), lokalizuj(QStringLiteral("Zobrazit žádost"))));
+    QQuickItem *approve = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        approve = AccessibleUi::item(window()->contentItem(), QStringLiteral("approvalApprove"));
+        return inView(approve);
+    })) << "the card did not come into view";
+    // In view, the line at the top has done its work.
+    EXPECT_TRUE(waitUntil([&] { return AccessibleUi::first(window(), said) == nullptr; }));
+    m_companion->schvalovani().rozhodnout(false);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+}
