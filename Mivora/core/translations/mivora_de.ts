@@ -1507,8 +1507,8 @@
         <translation>Sobald der Schlüsselbund läuft und entsperrt ist, macht Mivora von selbst weiter; eine gespeicherte Kopplung geht dabei nicht verloren.</translation>
     </message>
     <message>
-        <source>Telefon není spárovaný. Spáruj ho příkazem: %@</source>
-        <translation>Das Telefon ist nicht gekoppelt. Kopple es mit: %@</translation>
+        <source>Telefon není spárovaný. Ukonči Mivora a spáruj ho příkazem: %@</source>
+        <translation>Das Telefon ist nicht gekoppelt. Beende Mivora und kopple es dann mit: %@</translation>
     </message>
     <message>
         <source>Párování selhalo: %@</source>

@@ -1507,8 +1507,8 @@
         <translation>Once the keyring is running and unlocked, Mivora carries on by itself; a stored pairing is not lost.</translation>
     </message>
     <message>
-        <source>Telefon není spárovaný. Spáruj ho příkazem: %@</source>
-        <translation>The phone is not paired. Pair it with: %@</translation>
+        <source>Telefon není spárovaný. Ukonči Mivora a spáruj ho příkazem: %@</source>
+        <translation>The phone is not paired. Quit Mivora, then pair it with: %@</translation>
     </message>
     <message>
         <source>Párování selhalo: %@</source>

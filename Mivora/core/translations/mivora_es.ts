@@ -1507,8 +1507,8 @@
         <translation>En cuanto el llavero esté en marcha y desbloqueado, Mivora continuará por sí solo; un emparejamiento guardado no se pierde.</translation>
     </message>
     <message>
-        <source>Telefon není spárovaný. Spáruj ho příkazem: %@</source>
-        <translation>El teléfono no está emparejado. Emparéjalo con: %@</translation>
+        <source>Telefon není spárovaný. Ukonči Mivora a spáruj ho příkazem: %@</source>
+        <translation>El teléfono no está emparejado. Cierra Mivora y emparéjalo con: %@</translation>
     </message>
     <message>
         <source>Párování selhalo: %@</source>

@@ -1507,8 +1507,8 @@
         <translation>Dès que le trousseau est lancé et déverrouillé, Mivora reprend de lui-même ; un jumelage enregistré n’est pas perdu.</translation>
     </message>
     <message>
-        <source>Telefon není spárovaný. Spáruj ho příkazem: %@</source>
-        <translation>Le téléphone n’est pas jumelé. Jumelez-le avec : %@</translation>
+        <source>Telefon není spárovaný. Ukonči Mivora a spáruj ho příkazem: %@</source>
+        <translation>Le téléphone n’est pas jumelé. Quittez Mivora, puis jumelez-le avec : %@</translation>
     </message>
     <message>
         <source>Párování selhalo: %@</source>
