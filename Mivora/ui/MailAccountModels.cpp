@@ -321,8 +321,8 @@ SMTPAccountEditorModel::SMTPAccountEditorModel(MacSMTPService &sluzba, MacSMTPAc
     , m_ulozeny(m_ucet)
     , m_calls(std::move(calls))
 {
-    connect(this, &SMTPAccountEditorModel::ucetChanged, this, &SMTPAccountEditorModel::unsavedChanged);
-    connect(this, &SMTPAccountEditorModel::passwordChanged, this, &SMTPAccountEditorModel::unsavedChanged);
+    connect(this, &SMTPAccountEditorModel::ucetChanged, this, &SMTPAccountEditorModel::modifiedChanged);
+    connect(this, &SMTPAccountEditorModel::passwordChanged, this, &SMTPAccountEditorModel::modifiedChanged);
     for (auto signal : {&MacSMTPService::accountsChanged, &MacSMTPService::statesChanged}) {
         connect(&sluzba, signal, this, &SMTPAccountEditorModel::sluzbaChanged);
         connect(&sluzba, signal, this, &SMTPAccountEditorModel::canTestChanged);
@@ -373,7 +373,7 @@ bool SMTPAccountEditorModel::canTest() const
     return ::canTest(m_ucet, m_password, stavUctu(m_sluzba, m_ucet.id));
 }
 
-bool SMTPAccountEditorModel::unsaved() const
+bool SMTPAccountEditorModel::modified() const
 {
     // A stored password that arrived is no edit; one typed over it is.
     return m_ucet != m_ulozeny || (m_hesloNapsane && !m_password.isEmpty());
@@ -413,7 +413,7 @@ QCoro::Task<bool> SMTPAccountEditorModel::uloz()
         // What was saved is kept: typed again over it, it is a new edit.
         if (m_password == heslo)
             m_hesloNapsane = false;
-        Q_EMIT unsavedChanged();
+        Q_EMIT modifiedChanged();
     }
     co_return chyba.isEmpty();
 }

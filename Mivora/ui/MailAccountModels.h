@@ -200,7 +200,7 @@ class SMTPAccountEditorModel : public QObject
     Q_PROPERTY(QString savePotiz READ savePotiz NOTIFY savePotizChanged)
     Q_PROPERTY(QString testPotiz READ testPotiz NOTIFY sluzbaChanged)
     /// Something typed is not saved yet: closing now would drop it.
-    Q_PROPERTY(bool unsaved READ unsaved NOTIFY unsavedChanged)
+    Q_PROPERTY(bool modified READ modified NOTIFY modifiedChanged)
 
 public:
     SMTPAccountEditorModel(MacSMTPService &sluzba, MacSMTPAccount ucet, SMTPCalls calls, QObject *parent = nullptr);
@@ -224,7 +224,7 @@ public:
     [[nodiscard]] bool canTest() const;
     [[nodiscard]] QString savePotiz() const { return m_savePotiz; }
     [[nodiscard]] QString testPotiz() const;
-    [[nodiscard]] bool unsaved() const;
+    [[nodiscard]] bool modified() const;
 
     /// Saves the working copy and the password; false, with the error
     /// shown, when the service refuses.
@@ -244,7 +244,7 @@ Q_SIGNALS:
     void sluzbaChanged();
     void canTestChanged();
     void savePotizChanged();
-    void unsavedChanged();
+    void modifiedChanged();
     /// The editor asks to be closed.
     void close();
 

@@ -49,7 +49,7 @@ Popup {
                         subtitle: T.l("Stejné údaje jako v iPhone aplikaci. IMAP používá port 993 a SMTP port 465 se šifrováním TLS.", T.language)
                         // Closing keeps only what was saved; with something
                         // typed since, the button says that it is dropped.
-                        closeKey: form.e.unsaved ? "Zahodit změny" : "Hotovo"
+                        closeKey: form.e.modified ? "Zahodit změny" : "Hotovo"
                         onDismiss: Model.directAccounts.closeEditor()
                     }
                     GridLayout {

@@ -294,24 +294,24 @@ TEST_F(MailEditorTest, SaveKeepsTheTypedAccountAndCloses)
     auto e = editor();
     int closes = 0;
     QObject::connect(e.get(), &SMTPAccountEditorModel::close, [&] { ++closes; });
-    EXPECT_FALSE(e->unsaved());
+    EXPECT_FALSE(e->modified());
     // The stored password arriving is no edit.
     dorucHeslo();
-    EXPECT_FALSE(e->unsaved());
+    EXPECT_FALSE(e->modified());
     e->setLabel(QStringLiteral("Studio"));
-    EXPECT_TRUE(e->unsaved());
+    EXPECT_TRUE(e->modified());
 
     m_odmitnout = true;
     e->ulozit();
     ASSERT_TRUE(waitUntil([&] { return !e->savePotiz().isEmpty(); }));
-    EXPECT_TRUE(e->unsaved());
+    EXPECT_TRUE(e->modified());
     EXPECT_EQ(closes, 0);
 
     m_odmitnout = false;
     e->ulozit();
     ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
-    EXPECT_FALSE(e->unsaved());
+    EXPECT_FALSE(e->modified());
     // A password typed after the save is a new edit.
     e->setPassword(QStringLiteral("nove"));
-    EXPECT_TRUE(e->unsaved());
+    EXPECT_TRUE(e->modified());
 }
