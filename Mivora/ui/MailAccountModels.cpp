@@ -188,8 +188,10 @@ SMTPSettingsModel::SMTPSettingsModel(MacSMTPService &sluzba, QObject *parent)
 int SMTPSettingsModel::connectedCount() const
 {
     const auto complete = m_sluzba.completeAccounts();
+    if (!m_withPassword)
+        return static_cast<int>(complete.size());
     return static_cast<int>(std::count_if(complete.begin(), complete.end(),
-                                          [&](const MacSMTPAccount &u) { return m_withPassword.contains(u.id); }));
+                                          [&](const MacSMTPAccount &u) { return m_withPassword->contains(u.id); }));
 }
 
 int SMTPSettingsModel::withoutPasswordCount() const
@@ -219,7 +221,7 @@ QCoro::Task<> SMTPSettingsModel::readPasswords()
         if (heslo && !heslo->isEmpty())
             withPassword.insert(ucet.id);
     }
-    if (cteni != m_passwordRead || withPassword == m_withPassword)
+    if (cteni != m_passwordRead || (m_withPassword && withPassword == *m_withPassword))
         co_return;
     m_withPassword = std::move(withPassword);
     Q_EMIT passwordsChanged();

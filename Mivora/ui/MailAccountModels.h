@@ -177,8 +177,10 @@ private:
 
     MacSMTPService &m_sluzba;
     SMTPAccountEditorModel *m_editor = nullptr;
-    /// The ids of the accounts whose password the keychain holds.
-    QSet<QString> m_withPassword;
+    /// The ids of the accounts whose password the keychain holds; none
+    /// until the keychain first answered (till then every complete account
+    /// counts as connected, so a start does not flash a warning).
+    std::optional<QSet<QString>> m_withPassword;
     /// Counts the reads started; only the newest one's answer is kept.
     int m_passwordRead = 0;
 };

@@ -270,8 +270,9 @@ TEST(MailAccountModels, AccountWithoutItsPasswordIsNotConnected)
     int changes = 0;
     QObject::connect(&model, &SMTPSettingsModel::passwordsChanged, [&] { ++changes; });
 
-    // As the window starts: the keychain is asked about the complete account.
-    ASSERT_TRUE(waitUntil([&] { return !asked.empty(); }));
+    // As the window starts: the keychain is asked about the complete account,
+    // which has no password.
+    ASSERT_TRUE(waitUntil([&] { return changes == 1; }));
     EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("smtp.password.A")});
     EXPECT_EQ(model.connectedCount(), 0);
     EXPECT_EQ(model.withoutPasswordCount(), 1);
@@ -284,7 +285,7 @@ TEST(MailAccountModels, AccountWithoutItsPasswordIsNotConnected)
     model.refreshPasswords();
     ASSERT_TRUE(waitUntil([&] { return model.connectedCount() == 1; }));
     EXPECT_EQ(model.withoutPasswordCount(), 0);
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes, 2);
 }
 
 // A save keeps what was typed: the editor has nothing unsaved after it, and
