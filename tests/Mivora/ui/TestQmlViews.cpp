@@ -41,8 +41,12 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <QCoro/QCoroTask>
+
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 using mivoratest::AccessibleUi;
