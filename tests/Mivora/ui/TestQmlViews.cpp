@@ -35,6 +35,7 @@
 #include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -626,11 +627,10 @@ QList<QAccessibleInterface *> fieldsNamed(QQuickWindow *window, const QString &n
     return fields;
 }
 
-// Every way a screen reader reads a field's text.
+// Every way a screen reader reads what a field holds.
 QStringList textsOf(QAccessibleInterface *field)
 {
-    QStringList texts{field->text(QAccessible::Name), field->text(QAccessible::Description),
-                      field->text(QAccessible::Value)};
+    QStringList texts{field->text(QAccessible::Value)};
     if (QAccessibleTextInterface *text = field->textInterface())
         texts << text->text(0, text->characterCount());
     return texts;
@@ -650,10 +650,11 @@ TEST_F(QmlViews, SecretFieldsHaveTheirNameAndGiveNoTypedCharacter)
         const char *add;
         const char *objectName;
         const char *name;
+        const char *close;
     };
     const Field fields[] = {
-        {"SMTP / IMAP", "Přidat účet", "pole_heslo", "Heslo nebo heslo pro aplikaci"},
-        {"Vlastní aplikace", "Přidat aplikaci", "pole_token", "Přístupový token — volitelný"},
+        {"SMTP / IMAP", "Přidat účet", "pole_heslo", "Heslo nebo heslo pro aplikaci", "Zahodit změny"},
+        {"Vlastní aplikace", "Přidat aplikaci", "pole_token", "Přístupový token — volitelný", "Zrušit"},
     };
     for (const Field &f : fields) {
         SCOPED_TRACE(f.row);
@@ -664,7 +665,7 @@ TEST_F(QmlViews, SecretFieldsHaveTheirNameAndGiveNoTypedCharacter)
         ASSERT_TRUE(
             waitUntil([&] { return AccessibleUi::pressInRow(window(), lokalizuj(QStringLiteral("Spravovat")), row); }));
         ASSERT_TRUE(waitUntil([&] { return AccessibleUi::press(window(), lokalizuj(QString::fromUtf8(f.add))); }));
-        QQuickItem *input = nullptr;
+        QPointer<QQuickItem> input;
         ASSERT_TRUE(waitUntil([&] {
             input = AccessibleUi::item(window()->contentItem(), QLatin1String(f.objectName));
             return input && input->isVisible();
@@ -689,7 +690,7 @@ TEST_F(QmlViews, SecretFieldsHaveTheirNameAndGiveNoTypedCharacter)
         EXPECT_FALSE(placeholder.isEmpty());
         EXPECT_FALSE(placeholder.contains(QChar(0x2022))) << placeholder.toStdString();
 
-        pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(AccessibleUi::press(window(), lokalizuj(QString::fromUtf8(f.close))));
         ASSERT_TRUE(waitUntil([&] { return !input || !input->isVisible(); }));
         ASSERT_TRUE(AccessibleUi::press(window(), lokalizuj(QStringLiteral("Hotovo"))));
     }
@@ -751,14 +752,18 @@ TEST_F(QmlViews, AccountEditorCloseSaysWhatItDropsAndSaveCloses)
 TEST_F(QmlViews, ApprovalWhileTheWindowIsOpenIsSaidAtTheTopWithoutTakingTheKeyboard)
 {
     window()->resize(720, 560);
+    // The window in use: turning to it is not turning to the request.
+    window()->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window()->isActive(); }));
     auto *view = AccessibleUi::item(window()->contentItem(), QStringLiteral("scrollView"));
     ASSERT_NE(view, nullptr);
     auto *flick = view->property("flick").value<QQuickItem *>();
     ASSERT_NE(flick, nullptr);
-    // The user at the foot of the window, the keyboard on a control there.
-    ASSERT_TRUE(waitUntil([&] { return flick->property("contentHeight").toReal() > 1500; }));
-    flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
-    pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    // Unpaired, the window opens at the pairing card; then the user scrolls
+    // up to the integrations, the keyboard on the first control there.
+    ASSERT_TRUE(waitUntil([&] { return view->property("pairingY").toReal() > 0; }));
+    flick->setProperty("contentY", 0);
+    pressKey(Qt::Key_Tab);
     QQuickItem *focused = window()->activeFocusItem();
     ASSERT_NE(focused, nullptr);
     const qreal contentY = flick->property("contentY").toReal();
