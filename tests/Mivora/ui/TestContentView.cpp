@@ -753,7 +753,7 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     // nothing visible, and says why: the line beside it (regression).
     const QString start = lokalizuj(QStringLiteral("Mluvit bez držení"));
     ASSERT_NE(first(window(), start), nullptr);
-    EXPECT_TRUE(first(window(), start)->state().disabled);
+    EXPECT_FALSE(polozka("spustitHlas")->isEnabled());
     EXPECT_EQ(first(window(), start)->text(QAccessible::Description), noPhone);
     EXPECT_NE(
         polozka("spustitHlas")->property("background").value<QQuickItem *>()->property("color").value<QColor>().rgb(),
@@ -786,7 +786,7 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     const QString readyText = formatText(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()});
     ASSERT_TRUE(waitUntil([&] { return stav->property("text").toString() == readyText; }));
     EXPECT_EQ(stav->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
-    EXPECT_FALSE(first(window(), start)->state().disabled);
+    EXPECT_TRUE(polozka("spustitHlas")->isEnabled());
     EXPECT_EQ(first(window(), start)->text(QAccessible::Description), QString());
     EXPECT_EQ(m_okna->model().voiceStatus()->panelText(), readyText);
     // Now pressing the shortcut works, where the shortcut is set up.
