@@ -275,7 +275,7 @@ TEST_P(HeadlessKeyring, CarriesOnOnceTheKeyringIsStartedOrUnlocked)
     else
         ASSERT_TRUE(mivoratest::startKeyring());
     // The keys are made and kept; the app is ready to pair, no restart.
-    EXPECT_TRUE(waitForOutput(app, "mivora --pair", output)) << output.toStdString();
+    EXPECT_TRUE(waitForOutput(app, "mivora --headless --pair", output)) << output.toStdString();
     terminate(app);
 }
 
@@ -398,7 +398,7 @@ TEST(AppEndToEnd, VoiceIsForwardedToTheRunningInstanceWithoutADisplay)
     first.start(mivora(), {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
     ASSERT_TRUE(first.waitForStarted(10000));
     QByteArray vystup;
-    ASSERT_TRUE(waitForOutput(first, "mivora --pair", vystup)) << vystup.toStdString();
+    ASSERT_TRUE(waitForOutput(first, "mivora --headless --pair", vystup)) << vystup.toStdString();
 
     // The shortcut's command succeeds only when the running one answered.
     QProcess hlas;
