@@ -446,6 +446,11 @@ QCoro::Task<> HistorieAgentu::otevriRelaci(UkolAgenta ukol)
     setPotiz({});
 }
 
+bool HistorieAgentu::isSessionProblem(const QString &potiz)
+{
+    return potiz == s_bezRelace || potiz == s_claudeNeotevreno || potiz == s_codexNeotevreno;
+}
+
 QUrl HistorieAgentu::sessionUrl(const UkolAgenta &ukol)
 {
     if (!ukol.relace || ukol.relace->isEmpty())

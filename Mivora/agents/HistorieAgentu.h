@@ -90,6 +90,9 @@ public:
     /// Opens the task's session in Claude or Codex; the outcome is in `potiz`
     /// once the task ends (at once with an opener that answers at once).
     QCoro::Task<> otevriRelaci(UkolAgenta ukol);
+    /// Whether `potiz` is what `otevriRelaci` said of the task it opened,
+    /// not a problem of the history itself.
+    [[nodiscard]] static bool isSessionProblem(const QString &potiz);
     /// The continuation address of a task with a session; empty otherwise.
     [[nodiscard]] static QUrl sessionUrl(const UkolAgenta &ukol);
 

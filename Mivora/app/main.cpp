@@ -227,12 +227,16 @@ QString noDisplayText()
                       {QStringLiteral("--headless")});
 }
 
+// Said by a headless start, where there may be no display: the pairing it
+// names needs none, and this instance gives way to it first (a second
+// instance in the same session would refuse to start).
 void advisePairing()
 {
     // The command itself is no text to translate.
     QTextStream(stdout) << "Mivora: "
-                        << formatText(lokalizuj(QStringLiteral("Telefon není spárovaný. Spáruj ho příkazem: %@")),
-                                      {QStringLiteral("mivora --pair")})
+                        << formatText(lokalizuj(QStringLiteral(
+                                          "Telefon není spárovaný. Ukonči Mivora a spáruj ho příkazem: %@")),
+                                      {QStringLiteral("mivora --headless --pair")})
                         << "\n"
                         << Qt::flush;
 }

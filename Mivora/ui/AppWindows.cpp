@@ -21,6 +21,7 @@
 #include "Slozky.h"
 #include "SymbolMenu.h"
 #include "SymbolImages.h"
+#include "SecretFieldAccessible.h"
 #include "Texts.h"
 #include "TrayHost.h"
 #include "TrayIconEngine.h"
@@ -75,6 +76,7 @@ void zaregistrujTypy()
     qmlRegisterUncreatableType<PersonalDataAccess>(uri, 1, 0, "PersonalDataAccess", jenZModelu);
     qmlRegisterUncreatableType<CalendarSelectionModel>(uri, 1, 0, "MacCalendarSelectionView", jenZModelu);
     qmlRegisterUncreatableType<AppWindows>(uri, 1, 0, "AppWindows", jenZModelu);
+    QAccessible::installFactory(&SecretFieldAccessible::factory);
 }
 
 } // namespace

@@ -64,14 +64,19 @@ IntegrationRow radekAppleMailu(const IntegrationInput &vstup)
     return r;
 }
 
-// Direct mail: its complete accounts counted as the service sums them up
+// Direct mail: its usable accounts counted as the service sums them up
 // ("Žádný účet", "N připojeno"), but looked up, and a protocol name for a
-// title.
+// title. An account without its password is not connected: it is named
+// apart, and the row needs attention until it has one.
 IntegrationRow radekPrimePosty(const IntegrationInput &vstup)
 {
-    IntegrationRow r = vstup.directAccounts > 0
-        ? radek("Nástroje Macu", "server.rack", "SMTP / IMAP", "smtp", "%d připojeno", {vstup.directAccounts}, true)
-        : radek("Nástroje Macu", "server.rack", "SMTP / IMAP", "smtp", "Žádný účet", {}, false);
+    IntegrationRow r =
+        vstup.directAccountsWithoutPassword > 0
+            ? radek("Nástroje Macu", "server.rack", "SMTP / IMAP", "smtp", "%d připojeno · %d bez hesla",
+                    {vstup.directAccounts, vstup.directAccountsWithoutPassword}, false)
+        : vstup.directAccounts > 0
+            ? radek("Nástroje Macu", "server.rack", "SMTP / IMAP", "smtp", "%d připojeno", {vstup.directAccounts}, true)
+            : radek("Nástroje Macu", "server.rack", "SMTP / IMAP", "smtp", "Žádný účet", {}, false);
     r.translate = false;
     r.action = QStringLiteral("Spravovat");
     return r;

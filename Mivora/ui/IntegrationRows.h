@@ -63,8 +63,10 @@ struct IntegrationInput {
     QString postaPotiz;
     bool postaDostupna = false;
     int mailAccountRows = 0;
-    /// Direct mail: its complete accounts.
+    /// Direct mail: its complete accounts with a stored password, and the
+    /// complete ones without one (a send through them would fail).
     int directAccounts = 0;
+    int directAccountsWithoutPassword = 0;
     /// Web search: whether the phone has sent its OpenAI key.
     bool openAiKlic = false;
     /// Custom apps: how many are configured and how many tools they offer.

@@ -8,6 +8,8 @@
 #include <QUuid>
 #include <QVariantMap>
 
+#include <algorithm>
+
 MailAccountsSnapshot mailAccountsSnapshot(const MacMailAccounts &accounts)
 {
     return {accounts.available(), accounts.selected(), accounts.selectionConfigured(), accounts.defaultAccount(), accounts.potizIfAny(),
@@ -177,6 +179,52 @@ SMTPSettingsModel::SMTPSettingsModel(MacSMTPService &sluzba, QObject *parent)
     for (auto signal : {&MacSMTPService::accountsChanged, &MacSMTPService::statesChanged,
                         &MacSMTPService::defaultAccountIDChanged})
         connect(&sluzba, signal, this, &SMTPSettingsModel::accountsChanged);
+    // A saved or deleted account may have brought or taken its password.
+    connect(&sluzba, &MacSMTPService::accountsChanged, this, &SMTPSettingsModel::refreshPasswords);
+    // Once the caller has had the chance to replace the calls.
+    QMetaObject::invokeMethod(this, &SMTPSettingsModel::refreshPasswords, Qt::QueuedConnection);
+}
+
+int SMTPSettingsModel::connectedCount() const
+{
+    const auto complete = m_sluzba.completeAccounts();
+    if (!m_withPassword)
+        return static_cast<int>(complete.size());
+    return static_cast<int>(std::count_if(complete.begin(), complete.end(),
+                                          [&](const MacSMTPAccount &u) { return m_withPassword->contains(u.id); }));
+}
+
+int SMTPSettingsModel::withoutPasswordCount() const
+{
+    return static_cast<int>(m_sluzba.completeAccounts().size()) - connectedCount();
+}
+
+void SMTPSettingsModel::refreshPasswords()
+{
+    startDetached(readPasswords(), "reading which mail accounts have a password");
+}
+
+QCoro::Task<> SMTPSettingsModel::readPasswords()
+{
+    QPointer<SMTPSettingsModel> self(this);
+    const int cteni = ++m_passwordRead;
+    const auto read = calls.readPassword;
+    QSet<QString> withPassword;
+    for (const MacSMTPAccount &ucet : m_sluzba.completeAccounts()) {
+        if (!read)
+            break;
+        // Only whether there is one: the password itself is dropped here.
+        auto dotaz = read(QStringLiteral("smtp.password.") + ucet.id);
+        const std::optional<QString> heslo = co_await std::move(dotaz);
+        if (!self)
+            co_return;
+        if (heslo && !heslo->isEmpty())
+            withPassword.insert(ucet.id);
+    }
+    if (cteni != m_passwordRead || (m_withPassword && withPassword == *m_withPassword))
+        co_return;
+    m_withPassword = std::move(withPassword);
+    Q_EMIT passwordsChanged();
 }
 
 SMTPSettingsModel::~SMTPSettingsModel() = default;
@@ -267,12 +315,16 @@ void SMTPSettingsModel::setDefault(int index)
 
 // ---- The editor ----
 
-SMTPAccountEditorModel::SMTPAccountEditorModel(MacSMTPService &sluzba, MacSMTPAccount ucet, SMTPCalls calls, QObject *parent)
+SMTPAccountEditorModel::SMTPAccountEditorModel(MacSMTPService &sluzba, MacSMTPAccount ucet, SMTPCalls calls,
+                                               QObject *parent)
     : QObject(parent)
     , m_sluzba(sluzba)
     , m_ucet(std::move(ucet))
+    , m_ulozeny(m_ucet)
     , m_calls(std::move(calls))
 {
+    connect(this, &SMTPAccountEditorModel::ucetChanged, this, &SMTPAccountEditorModel::modifiedChanged);
+    connect(this, &SMTPAccountEditorModel::passwordChanged, this, &SMTPAccountEditorModel::modifiedChanged);
     for (auto signal : {&MacSMTPService::accountsChanged, &MacSMTPService::statesChanged}) {
         connect(&sluzba, signal, this, &SMTPAccountEditorModel::sluzbaChanged);
         connect(&sluzba, signal, this, &SMTPAccountEditorModel::canTestChanged);
@@ -323,6 +375,12 @@ bool SMTPAccountEditorModel::canTest() const
     return ::canTest(m_ucet, m_password, stavUctu(m_sluzba, m_ucet.id));
 }
 
+bool SMTPAccountEditorModel::modified() const
+{
+    // A stored password that arrived is no edit; one typed over it is.
+    return m_ucet != m_ulozeny || (m_hesloNapsane && !m_password.isEmpty());
+}
+
 QString SMTPAccountEditorModel::testPotiz() const
 {
     const TestState stav = testState(stavUctu(m_sluzba, m_ucet.id));
@@ -340,6 +398,8 @@ void SMTPAccountEditorModel::setSavePotiz(QString chyba)
 QCoro::Task<bool> SMTPAccountEditorModel::uloz()
 {
     QPointer<SMTPAccountEditorModel> self(this);
+    const MacSMTPAccount ulozeny = m_ucet;
+    const QString heslo = m_password;
     QString chyba;
     try {
         auto ulozeni = m_calls.ulozit(m_ucet, m_password);
@@ -347,14 +407,30 @@ QCoro::Task<bool> SMTPAccountEditorModel::uloz()
     } catch (const std::exception &e) {
         chyba = describeError(e);
     }
-    if (self)
-        setSavePotiz(chyba);
+    if (!self)
+        co_return chyba.isEmpty();
+    setSavePotiz(chyba);
+    if (chyba.isEmpty()) {
+        m_ulozeny = ulozeny;
+        // What was saved is kept: typed again over it, it is a new edit.
+        if (m_password == heslo)
+            m_hesloNapsane = false;
+        Q_EMIT modifiedChanged();
+    }
     co_return chyba.isEmpty();
 }
 
 void SMTPAccountEditorModel::ulozit()
 {
-    startDetached(uloz(), "saving a mail account");
+    startDetached(ulozAZavri(), "saving a mail account");
+}
+
+QCoro::Task<> SMTPAccountEditorModel::ulozAZavri()
+{
+    QPointer<SMTPAccountEditorModel> self(this);
+    const bool ulozeno = co_await uloz();
+    if (self && ulozeno)
+        Q_EMIT close();
 }
 
 void SMTPAccountEditorModel::saveAndTest()

@@ -135,6 +135,11 @@ class SMTPSettingsModel : public QObject
     Q_PROPERTY(QVariantList options READ options NOTIFY accountsChanged)
     Q_PROPERTY(int defaultIndex READ defaultIndex NOTIFY accountsChanged)
     Q_PROPERTY(SMTPAccountEditorModel *editor READ editor NOTIFY editorChanged)
+    /// The complete accounts with a stored password: the ones mail can use.
+    Q_PROPERTY(int connectedCount READ connectedCount NOTIFY passwordsChanged)
+    /// The complete accounts without a stored password: a send through one
+    /// would fail, so they count as incomplete.
+    Q_PROPERTY(int withoutPasswordCount READ withoutPasswordCount NOTIFY passwordsChanged)
 
 public:
     explicit SMTPSettingsModel(MacSMTPService &sluzba, QObject *parent = nullptr);
@@ -144,6 +149,11 @@ public:
     [[nodiscard]] QVariantList options() const;
     [[nodiscard]] int defaultIndex() const;
     [[nodiscard]] SMTPAccountEditorModel *editor() const { return m_editor; }
+    [[nodiscard]] int connectedCount() const;
+    [[nodiscard]] int withoutPasswordCount() const;
+    /// Reads again which accounts have a stored password; done at the start
+    /// and after every change of the accounts.
+    void refreshPasswords();
 
     /// "Přidat účet": the editor over a new, unsaved account.
     Q_INVOKABLE void add();
@@ -159,12 +169,20 @@ public:
 Q_SIGNALS:
     void accountsChanged();
     void editorChanged();
+    void passwordsChanged();
 
 private:
     void openEditor(const MacSMTPAccount &ucet);
+    QCoro::Task<> readPasswords();
 
     MacSMTPService &m_sluzba;
     SMTPAccountEditorModel *m_editor = nullptr;
+    /// The ids of the accounts whose password the keychain holds; none
+    /// until the keychain first answered (till then every complete account
+    /// counts as connected, so a start does not flash a warning).
+    std::optional<QSet<QString>> m_withPassword;
+    /// Counts the reads started; only the newest one's answer is kept.
+    int m_passwordRead = 0;
 };
 
 /// The editor of one direct account: a working copy, the password as typed
@@ -183,6 +201,8 @@ class SMTPAccountEditorModel : public QObject
     Q_PROPERTY(bool canTest READ canTest NOTIFY canTestChanged)
     Q_PROPERTY(QString savePotiz READ savePotiz NOTIFY savePotizChanged)
     Q_PROPERTY(QString testPotiz READ testPotiz NOTIFY sluzbaChanged)
+    /// Something typed is not saved yet: closing now would drop it.
+    Q_PROPERTY(bool modified READ modified NOTIFY modifiedChanged)
 
 public:
     SMTPAccountEditorModel(MacSMTPService &sluzba, MacSMTPAccount ucet, SMTPCalls calls, QObject *parent = nullptr);
@@ -206,11 +226,13 @@ public:
     [[nodiscard]] bool canTest() const;
     [[nodiscard]] QString savePotiz() const { return m_savePotiz; }
     [[nodiscard]] QString testPotiz() const;
+    [[nodiscard]] bool modified() const;
 
     /// Saves the working copy and the password; false, with the error
     /// shown, when the service refuses.
     [[nodiscard]] QCoro::Task<bool> uloz();
-    /// "Uložit": saves; the editor stays open either way.
+    /// "Uložit": saves, and closes the editor once the account is stored;
+    /// a refused save keeps it open with the reason.
     Q_INVOKABLE void ulozit();
     /// "Uložit a ověřit": saves, and after a good save starts the service's
     /// connection test, which outlives the editor.
@@ -224,6 +246,7 @@ Q_SIGNALS:
     void sluzbaChanged();
     void canTestChanged();
     void savePotizChanged();
+    void modifiedChanged();
     /// The editor asks to be closed.
     void close();
 
@@ -232,10 +255,13 @@ private:
     void setSavePotiz(QString chyba);
     QCoro::Task<> nactiHeslo();
     QCoro::Task<> ulozAOver();
+    QCoro::Task<> ulozAZavri();
     QCoro::Task<> odstranAZavri();
 
     MacSMTPService &m_sluzba;
     MacSMTPAccount m_ucet;
+    /// The account as last saved (or as handed in): what closing keeps.
+    MacSMTPAccount m_ulozeny;
     SMTPCalls m_calls;
     QString m_password;
     bool m_hesloNapsane = false;

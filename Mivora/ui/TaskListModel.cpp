@@ -11,7 +11,7 @@ TaskListModel::TaskListModel(HistorieAgentu &historie, Action zastav, Action res
     , m_resume(std::move(resume))
 {
     connect(&historie, &HistorieAgentu::polozkyChanged, this, &TaskListModel::refresh);
-    connect(&historie, &HistorieAgentu::potizChanged, this, &TaskListModel::potizChanged);
+    connect(&historie, &HistorieAgentu::potizChanged, this, &TaskListModel::resumeProblemChanged);
     refresh();
 }
 
@@ -63,6 +63,10 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
     case IsLastRole:
         // No divider under the last task shown; tasks are told apart by id.
         return m_ukoly[radek].id == m_ukoly.back().id;
+    case ResumeProblemRole:
+        if (m_historie && index.row() == resumedRow() && HistorieAgentu::isSessionProblem(m_historie->potiz()))
+            return m_historie->potiz();
+        return QString();
     default:
         return {};
     }
@@ -85,12 +89,35 @@ QHash<int, QByteArray> TaskListModel::roleNames() const
         {BeziRole, "bezi"},
         {HasSessionRole, "hasSession"},
         {IsLastRole, "isLast"},
+        {ResumeProblemRole, "resumeProblem"},
     };
 }
 
 QString TaskListModel::potiz() const
 {
-    return m_historie ? m_historie->potiz() : QString();
+    if (!m_historie)
+        return {};
+    if (resumedRow() >= 0 && HistorieAgentu::isSessionProblem(m_historie->potiz()))
+        return {};
+    return m_historie->potiz();
+}
+
+int TaskListModel::resumedRow() const
+{
+    if (!m_resumed)
+        return -1;
+    for (std::size_t i = 0; i < m_ukoly.size(); ++i) {
+        if (m_ukoly[i].id == *m_resumed)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void TaskListModel::resumeProblemChanged()
+{
+    if (const int row = resumedRow(); row >= 0)
+        Q_EMIT dataChanged(index(row), index(row), {ResumeProblemRole});
+    Q_EMIT potizChanged();
 }
 
 void TaskListModel::zastavit(int radek) const
@@ -99,10 +126,18 @@ void TaskListModel::zastavit(int radek) const
         m_zastav(m_ukoly[static_cast<std::size_t>(radek)]);
 }
 
-void TaskListModel::resume(int radek) const
+void TaskListModel::resume(int radek)
 {
-    if (radek >= 0 && radek < count())
-        m_resume(m_ukoly[static_cast<std::size_t>(radek)]);
+    if (radek < 0 || radek >= count())
+        return;
+    // The outcome is said where the user asked: at this row, not at another
+    // task's foot of the card.
+    const int before = resumedRow();
+    m_resumed = m_ukoly[static_cast<std::size_t>(radek)].id;
+    if (before >= 0 && before != radek)
+        Q_EMIT dataChanged(index(before), index(before), {ResumeProblemRole});
+    resumeProblemChanged();
+    m_resume(m_ukoly[static_cast<std::size_t>(radek)]);
 }
 
 void TaskListModel::clearAll()

@@ -3,7 +3,10 @@
 #include <QAbstractListModel>
 #include <QPointer>
 
+#include "LintrelShared/base/Uuid.h"
+
 #include <functional>
+#include <optional>
 #include <vector>
 
 class HistorieAgentu;
@@ -35,6 +38,9 @@ public:
         BeziRole,
         HasSessionRole,
         IsLastRole,
+        /// Why the task's session did not open, when the user asked this
+        /// row to continue it; empty otherwise.
+        ResumeProblemRole,
     };
 
     static constexpr int s_maxRows = 12;
@@ -49,10 +55,12 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
     [[nodiscard]] int count() const;
+    /// The history's problem for the card's foot; a session that did not
+    /// open is said at its task's row instead.
     [[nodiscard]] QString potiz() const;
 
     Q_INVOKABLE void zastavit(int radek) const;
-    Q_INVOKABLE void resume(int radek) const;
+    Q_INVOKABLE void resume(int radek);
     /// Empties the history and writes it so; a failed write becomes the
     /// history's problem text.
     Q_INVOKABLE void clearAll();
@@ -63,10 +71,14 @@ Q_SIGNALS:
 
 private:
     void refresh();
+    /// The row of the task last asked to continue; -1 when it is not shown.
+    [[nodiscard]] int resumedRow() const;
+    void resumeProblemChanged();
 
     QPointer<HistorieAgentu> m_historie;
     Action m_zastav;
     Action m_resume;
     std::vector<UkolAgenta> m_ukoly;
     std::vector<RadekUkoluAgenta> m_rows;
+    std::optional<lintrel::Uuid> m_resumed;
 };

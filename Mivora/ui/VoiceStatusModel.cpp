@@ -166,6 +166,11 @@ bool VoiceStatusModel::shortcutWorks() const
     return missing().isEmpty() && voiceProblem(m_hlas->credentialProblem(), m_hlas->hotkeyProblem()).isEmpty();
 }
 
+bool VoiceStatusModel::canStart() const
+{
+    return m_hlas && missing().isEmpty();
+}
+
 bool VoiceStatusModel::panelShortcutHint() const
 {
     // Idle, a voice that may start says "Ready — press …" in the row itself.

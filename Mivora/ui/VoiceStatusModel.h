@@ -59,6 +59,9 @@ class VoiceStatusModel : public QObject
     /// set up, and nothing (no phone, no key, a problem) keeps the voice from
     /// running. The hint to press it is shown only then.
     Q_PROPERTY(bool shortcutWorks READ shortcutWorks NOTIFY changed)
+    /// Whether a conversation could start now: nothing the state line names
+    /// (no phone, no key, no keyring yet) keeps the voice from running.
+    Q_PROPERTY(bool canStart READ canStart NOTIFY changed)
     /// Whether the tray panel shows that hint: where the shortcut works and
     /// its voice row does not name the shortcut already (ready and idle).
     Q_PROPERTY(bool panelShortcutHint READ panelShortcutHint NOTIFY changed)
@@ -80,6 +83,7 @@ public:
     [[nodiscard]] QColor panelColor() const;
     [[nodiscard]] QString potiz() const;
     [[nodiscard]] bool shortcutWorks() const;
+    [[nodiscard]] bool canStart() const;
     [[nodiscard]] bool panelShortcutHint() const;
     [[nodiscard]] QString lastQuestion() const;
     [[nodiscard]] QString lastAnswer() const;

@@ -212,6 +212,7 @@ WindowModel::WindowModel(Companion &companion, Texts &texts, QObject *parent)
 
     m_mailAccounts = new MailSelectionModel(companion.mailAccounts(), this);
     m_primeUcty = new SMTPSettingsModel(companion.smtpMail(), this);
+    connect(m_primeUcty, &SMTPSettingsModel::passwordsChanged, this, &WindowModel::integrationRowsChanged);
     connect(&companion, &Companion::postaDostupnaChanged, this, &WindowModel::integrationRowsChanged);
     connect(&companion, &Companion::postaPotizChanged, this, &WindowModel::integrationRowsChanged);
     connect(&companion.mailAccounts(), &MacMailAccounts::availableChanged, this, &WindowModel::integrationRowsChanged);
@@ -325,7 +326,8 @@ QVariantList WindowModel::integrationRows() const
     vstup.postaPotiz = m_companion->postaPotiz();
     vstup.postaDostupna = m_companion->postaDostupna();
     vstup.mailAccountRows = static_cast<int>(m_companion->mailAccounts().enabledAccounts().size());
-    vstup.directAccounts = static_cast<int>(m_companion->smtpMail().completeAccounts().size());
+    vstup.directAccounts = m_primeUcty->connectedCount();
+    vstup.directAccountsWithoutPassword = m_primeUcty->withoutPasswordCount();
     vstup.openAiKlic = m_companion->hlas().hasApiKey();
     vstup.customApps = static_cast<int>(m_companion->customApps().apps().size());
     vstup.customTools = m_companion->customApps().toolCount();

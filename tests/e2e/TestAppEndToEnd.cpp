@@ -176,7 +176,7 @@ TEST(AppEndToEnd, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
     ASSERT_TRUE(first.waitForStarted(10000));
     QByteArray vystup;
     // A fresh, unpaired app says how to pair.
-    EXPECT_TRUE(waitForOutput(first, "mivora --pair", vystup)) << vystup.toStdString();
+    EXPECT_TRUE(waitForOutput(first, "mivora --headless --pair", vystup)) << vystup.toStdString();
 
     // A second headless start in the same session refuses to run a second link.
     QProcess secondRun;
@@ -275,7 +275,7 @@ TEST_P(HeadlessKeyring, CarriesOnOnceTheKeyringIsStartedOrUnlocked)
     else
         ASSERT_TRUE(mivoratest::startKeyring());
     // The keys are made and kept; the app is ready to pair, no restart.
-    EXPECT_TRUE(waitForOutput(app, "mivora --pair", output)) << output.toStdString();
+    EXPECT_TRUE(waitForOutput(app, "mivora --headless --pair", output)) << output.toStdString();
     terminate(app);
 }
 
@@ -292,9 +292,10 @@ TEST(AppEndToEnd, HeadlessLinesSpeakTheChosenLanguage)
         const char *expected;
     };
     const Row rows[] = {
-        {"en", true, "Mivora: The phone is not paired. Pair it with: mivora --pair\n"},
-        {"de", true, "Mivora: Das Telefon ist nicht gekoppelt. Kopple es mit: mivora --pair\n"},
-        {"cs", true, "Mivora: Telefon není spárovaný. Spáruj ho příkazem: mivora --pair\n"},
+        {"en", true, "Mivora: The phone is not paired. Quit Mivora, then pair it with: mivora --headless --pair\n"},
+        {"de", true,
+         "Mivora: Das Telefon ist nicht gekoppelt. Beende Mivora und kopple es dann mit: mivora --headless --pair\n"},
+        {"cs", true, "Mivora: Telefon není spárovaný. Ukonči Mivora a spáruj ho příkazem: mivora --headless --pair\n"},
         {"en", false,
          "Mivora: The keyring is not running: the session has no Secret Service (such as GNOME Keyring or KWallet) "
          "to keep Mivora's keys. Start or install a keyring and try again. Once the keyring is running and "
@@ -320,6 +321,37 @@ TEST(AppEndToEnd, HeadlessLinesSpeakTheChosenLanguage)
             EXPECT_FALSE(hasCzech(output)) << output.toStdString();
         }
     }
+}
+
+// The advice a headless start gives, followed as it stands where there is no
+// display: the command it names pairs (here it finds no relay) instead of
+// ending at once for the missing display. Regression: it named
+// `mivora --pair`, which ended with status 2.
+TEST(AppEndToEnd, HeadlessAdviceToPairWorksWithoutADisplay)
+{
+    QTemporaryDir home;
+    chooseLanguage(home, "en");
+    QProcess app;
+    app.setProcessEnvironment(withoutDisplay(home));
+    app.start(mivora(),
+              {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    QByteArray output;
+    const QRegularExpressionMatch advice =
+        waitForMatch(app, QRegularExpression(QStringLiteral("Quit Mivora, then pair it with: mivora (.*)\n")), output);
+    ASSERT_TRUE(advice.hasMatch()) << output.toStdString();
+    // Quit, as it says, then the command.
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(20000));
+    QProcess pairing;
+    pairing.setProcessEnvironment(withoutDisplay(home));
+    pairing.start(mivora(), advice.captured(1).split(u' ', Qt::SkipEmptyParts));
+    ASSERT_TRUE(pairing.waitForFinished(30000));
+    const QByteArray said = pairing.readAllStandardOutput() + pairing.readAllStandardError();
+    EXPECT_EQ(pairing.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(pairing.exitCode(), 2) << said.toStdString();
+    EXPECT_FALSE(said.contains("No display found")) << said.toStdString();
+    EXPECT_FALSE(said.contains("already running")) << said.toStdString();
 }
 
 // The diagnostics on the error output too, before any display is opened.
@@ -366,7 +398,7 @@ TEST(AppEndToEnd, VoiceIsForwardedToTheRunningInstanceWithoutADisplay)
     first.start(mivora(), {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
     ASSERT_TRUE(first.waitForStarted(10000));
     QByteArray vystup;
-    ASSERT_TRUE(waitForOutput(first, "mivora --pair", vystup)) << vystup.toStdString();
+    ASSERT_TRUE(waitForOutput(first, "mivora --headless --pair", vystup)) << vystup.toStdString();
 
     // The shortcut's command succeeds only when the running one answered.
     QProcess hlas;

@@ -662,6 +662,14 @@
         <translation>Passwort oder App-Passwort</translation>
     </message>
     <message>
+        <source>Heslo zatím není uložené</source>
+        <translation>Noch kein Passwort gespeichert</translation>
+    </message>
+    <message>
+        <source>Zahodit změny</source>
+        <translation>Änderungen verwerfen</translation>
+    </message>
+    <message>
         <source>Odstranit účet</source>
         <translation>Konto löschen</translation>
     </message>
@@ -1057,6 +1065,13 @@
         <translation>
             <numerusform>%d Konto verbunden</numerusform>
             <numerusform>%d Konten verbunden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%d připojeno · %d bez hesla</source>
+        <translation>
+            <numerusform>%d verbunden · %d ohne Passwort</numerusform>
+            <numerusform>%d verbunden · %d ohne Passwort</numerusform>
         </translation>
     </message>
     <message>
@@ -1492,8 +1507,8 @@
         <translation>Sobald der Schlüsselbund läuft und entsperrt ist, macht Mivora von selbst weiter; eine gespeicherte Kopplung geht dabei nicht verloren.</translation>
     </message>
     <message>
-        <source>Telefon není spárovaný. Spáruj ho příkazem: %@</source>
-        <translation>Das Telefon ist nicht gekoppelt. Kopple es mit: %@</translation>
+        <source>Telefon není spárovaný. Ukonči Mivora a spáruj ho příkazem: %@</source>
+        <translation>Das Telefon ist nicht gekoppelt. Beende Mivora und kopple es dann mit: %@</translation>
     </message>
     <message>
         <source>Párování selhalo: %@</source>

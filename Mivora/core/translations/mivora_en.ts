@@ -662,6 +662,14 @@
         <translation>Password or app password</translation>
     </message>
     <message>
+        <source>Heslo zatím není uložené</source>
+        <translation>No password stored yet</translation>
+    </message>
+    <message>
+        <source>Zahodit změny</source>
+        <translation>Discard changes</translation>
+    </message>
+    <message>
         <source>Odstranit účet</source>
         <translation>Delete account</translation>
     </message>
@@ -1057,6 +1065,13 @@
         <translation>
             <numerusform>%d account connected</numerusform>
             <numerusform>%d accounts connected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%d připojeno · %d bez hesla</source>
+        <translation>
+            <numerusform>%d connected · %d without a password</numerusform>
+            <numerusform>%d connected · %d without a password</numerusform>
         </translation>
     </message>
     <message>
@@ -1492,8 +1507,8 @@
         <translation>Once the keyring is running and unlocked, Mivora carries on by itself; a stored pairing is not lost.</translation>
     </message>
     <message>
-        <source>Telefon není spárovaný. Spáruj ho příkazem: %@</source>
-        <translation>The phone is not paired. Pair it with: %@</translation>
+        <source>Telefon není spárovaný. Ukonči Mivora a spáruj ho příkazem: %@</source>
+        <translation>The phone is not paired. Quit Mivora, then pair it with: %@</translation>
     </message>
     <message>
         <source>Párování selhalo: %@</source>

@@ -662,6 +662,14 @@
         <translation>Contraseña o contraseña de aplicación</translation>
     </message>
     <message>
+        <source>Heslo zatím není uložené</source>
+        <translation>Aún no hay ninguna contraseña guardada</translation>
+    </message>
+    <message>
+        <source>Zahodit změny</source>
+        <translation>Descartar cambios</translation>
+    </message>
+    <message>
         <source>Odstranit účet</source>
         <translation>Eliminar cuenta</translation>
     </message>
@@ -1057,6 +1065,13 @@
         <translation>
             <numerusform>%d cuenta conectada</numerusform>
             <numerusform>%d cuentas conectadas</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%d připojeno · %d bez hesla</source>
+        <translation>
+            <numerusform>%d en línea · %d sin contraseña</numerusform>
+            <numerusform>%d en línea · %d sin contraseña</numerusform>
         </translation>
     </message>
     <message>
@@ -1492,8 +1507,8 @@
         <translation>En cuanto el llavero esté en marcha y desbloqueado, Mivora continuará por sí solo; un emparejamiento guardado no se pierde.</translation>
     </message>
     <message>
-        <source>Telefon není spárovaný. Spáruj ho příkazem: %@</source>
-        <translation>El teléfono no está emparejado. Emparéjalo con: %@</translation>
+        <source>Telefon není spárovaný. Ukonči Mivora a spáruj ho příkazem: %@</source>
+        <translation>El teléfono no está emparejado. Cierra Mivora y emparéjalo con: %@</translation>
     </message>
     <message>
         <source>Párování selhalo: %@</source>

@@ -662,6 +662,14 @@
         <translation>Mot de passe ou mot de passe d'app</translation>
     </message>
     <message>
+        <source>Heslo zatím není uložené</source>
+        <translation>Aucun mot de passe enregistré pour l’instant</translation>
+    </message>
+    <message>
+        <source>Zahodit změny</source>
+        <translation>Abandonner les modifications</translation>
+    </message>
+    <message>
         <source>Odstranit účet</source>
         <translation>Supprimer le compte</translation>
     </message>
@@ -1057,6 +1065,13 @@
         <translation>
             <numerusform>%d compte connecté</numerusform>
             <numerusform>%d comptes connectés</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%d připojeno · %d bez hesla</source>
+        <translation>
+            <numerusform>%d en ligne · %d sans mot de passe</numerusform>
+            <numerusform>%d en ligne · %d sans mot de passe</numerusform>
         </translation>
     </message>
     <message>
@@ -1492,8 +1507,8 @@
         <translation>Dès que le trousseau est lancé et déverrouillé, Mivora reprend de lui-même ; un jumelage enregistré n’est pas perdu.</translation>
     </message>
     <message>
-        <source>Telefon není spárovaný. Spáruj ho příkazem: %@</source>
-        <translation>Le téléphone n’est pas jumelé. Jumelez-le avec : %@</translation>
+        <source>Telefon není spárovaný. Ukonči Mivora a spáruj ho příkazem: %@</source>
+        <translation>Le téléphone n’est pas jumelé. Quittez Mivora, puis jumelez-le avec : %@</translation>
     </message>
     <message>
         <source>Párování selhalo: %@</source>

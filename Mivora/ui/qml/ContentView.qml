@@ -49,10 +49,61 @@ ApplicationWindow {
     Shortcut { sequence: StandardKey.Quit; context: Qt.ApplicationShortcut; onActivated: App.quit() }
     Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: App.quit() }
 
+    // A request that comes while the window is open with its card out of
+    // view is said at the top, where it is seen; it leaves the keyboard where
+    // the user has it, and "Zobrazit žádost" brings the card into view.
+    Rectangle {
+        id: approvalBanner
+        objectName: "approvalBanner"
+        readonly property bool shown: Model.schvalovani.waiting && !scrollView.approvalInView
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: shown ? Math.max(bannerText.implicitHeight, showRequest.implicitHeight) + 16 : 0
+        visible: shown
+        color: Vzhled.pozadiKarty
+        Symbol {
+            id: bannerIcon
+            nazev: "exclamationmark.shield.fill"
+            barva: Vzhled.oranzova
+            textSize: 15
+            anchors.left: parent.left
+            anchors.leftMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            id: bannerText
+            anchors.left: bannerIcon.right
+            anchors.leftMargin: 8
+            anchors.right: showRequest.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            text: T.f("Čeká na potvrzení: %@", [T.l(Model.schvalovani.nadpis, T.language)], T.language)
+            color: Vzhled.inkoust
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+            Accessible.name: text
+        }
+        Tlacitko {
+            id: showRequest
+            objectName: "showRequest"
+            klic: "Zobrazit žádost"
+            hlavni: true
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: scrollView.showApproval()
+        }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Vzhled.okraj }
+    }
+
     ScrollView {
         id: scrollView
         objectName: "scrollView"
-        anchors.fill: parent
+        anchors.top: approvalBanner.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         contentWidth: availableWidth
         ScrollBar.vertical.policy: ScrollBar.AsNeeded
         readonly property Flickable flick: contentItem
@@ -144,14 +195,33 @@ ApplicationWindow {
             target: App
             function onApprovalShown() { scrollView.showApproval() }
         }
+        // Whether the waiting request's card is in view: at least half of
+        // it, or as much of it as the view can hold.
+        property bool approvalInView: false
+        function updateApprovalInView() {
+            const card = cards.itemAt(Model.allSections.indexOf("ApprovalCard"))
+            if (!card || !card.item || card.height <= 0 || flick.height <= 0) {
+                approvalInView = false
+                return
+            }
+            const top = card.y + sections.y
+            const bottom = top + card.height
+            const seen = Math.min(bottom, flick.contentY + flick.height) - Math.max(top, flick.contentY)
+            approvalInView = seen >= Math.min(card.height, flick.height) / 2
+        }
+        Connections {
+            target: Model.schvalovani
+            function onZadostChanged() { Qt.callLater(scrollView.updateApprovalInView) }
+        }
         Connections {
             target: scrollView.flick
             function onContentYChanged() {
                 if (scrollView.pairingY >= 0 && scrollView.flick.contentY !== scrollView.pairingY) scrollView.toPairing = false
                 if (scrollView.approvalY >= 0 && scrollView.flick.contentY !== scrollView.approvalY) scrollView.followApproval = false
+                scrollView.updateApprovalInView()
             }
-            function onContentHeightChanged() { scrollView.scrollToPairing(); scrollView.revealApproval() }
-            function onHeightChanged() { scrollView.scrollToPairing(); scrollView.revealApproval() }
+            function onContentHeightChanged() { scrollView.scrollToPairing(); scrollView.revealApproval(); scrollView.updateApprovalInView() }
+            function onHeightChanged() { scrollView.scrollToPairing(); scrollView.revealApproval(); scrollView.updateApprovalInView() }
         }
 
         Column {
@@ -178,12 +248,13 @@ ApplicationWindow {
                     source: modelData + ".qml"
                     onYChanged: {
                         if (modelData === "ParovaniView") scrollView.scrollToPairing()
-                        if (modelData === "ApprovalCard") scrollView.revealApproval()
+                        if (modelData === "ApprovalCard") { scrollView.revealApproval(); scrollView.updateApprovalInView() }
                     }
                     onHeightChanged: {
                         if (modelData === "ParovaniView" && scrollView.showingQr) Qt.callLater(scrollView.revealPairing)
-                        if (modelData === "ApprovalCard") scrollView.revealApproval()
+                        if (modelData === "ApprovalCard") { scrollView.revealApproval(); scrollView.updateApprovalInView() }
                     }
+                    onLoaded: if (modelData === "ApprovalCard") Qt.callLater(scrollView.updateApprovalInView)
                 }
             }
         }

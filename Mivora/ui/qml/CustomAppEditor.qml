@@ -71,16 +71,15 @@ Popup {
                         onTextChanged: form.e.endpoint = text
                         Accessible.name: "URL"
                     }
-                    TextField {
+                    SecretField {
                         // Enter saves, as the form's button does.
                         onAccepted: { if (form.e.canSave) form.e.ulozit() }
                         objectName: "pole_token"
                         Layout.fillWidth: true
-                        echoMode: TextInput.Password
                         placeholderText: form.e.isNew ? T.l("Přístupový token — volitelný", T.language)
                                                          : T.l("Nový token — ponech prázdné beze změny", T.language)
                         onTextChanged: form.e.setToken(text)
-                        Accessible.name: placeholderText
+                        label: placeholderText
                     }
                     Text {
                         Layout.fillWidth: true

@@ -47,6 +47,9 @@ Popup {
                         // The label as it is typed; none yet reads as a new account.
                         title: form.e.label !== "" ? form.e.label : T.l("Přidat SMTP účet", T.language)
                         subtitle: T.l("Stejné údaje jako v iPhone aplikaci. IMAP používá port 993 a SMTP port 465 se šifrováním TLS.", T.language)
+                        // Closing keeps only what was saved; with something
+                        // typed since, the button says that it is dropped.
+                        closeKey: form.e.modified ? "Zahodit změny" : "Hotovo"
                         onDismiss: Model.directAccounts.closeEditor()
                     }
                     GridLayout {
@@ -92,17 +95,17 @@ Popup {
                             Accessible.name: T.l("Jméno odesílatele", T.language)
                         }
                         Text { text: T.l("Heslo nebo heslo pro aplikaci", T.language); color: Vzhled.inkoust; font.pixelSize: 13 }
-                        TextField {
+                        SecretField {
                             // Enter saves, as the form's button does.
                             onAccepted: form.e.ulozit()
                             objectName: "pole_heslo"
                             Layout.minimumWidth: 160
                             Layout.fillWidth: true
-                            placeholderText: "••••••••"
-                            echoMode: TextInput.Password
+                            // Dots here would read as a password already filled in.
+                            placeholderText: T.l("Heslo zatím není uložené", T.language)
                             text: form.e.password
                             onTextChanged: form.e.password = text
-                            Accessible.name: T.l("Heslo nebo heslo pro aplikaci", T.language)
+                            label: T.l("Heslo nebo heslo pro aplikaci", T.language)
                         }
                         Text { text: "IMAP"; color: Vzhled.inkoust; font.pixelSize: 13 }
                         TextField {

@@ -6,6 +6,9 @@ Item {
     id: heading
     property string title
     property string subtitle
+    // What the close button does, as a lookup key: a sheet that drops what
+    // was typed says so.
+    property string closeKey: "Hotovo"
     // Off while a sheet over this one takes Escape.
     property bool shortcut: true
     signal dismiss()
@@ -27,9 +30,9 @@ Item {
         Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }
         id: hotovo
         anchors.right: parent.right
-        text: "✕ " + T.l("Hotovo", T.language)
+        text: "✕ " + T.l(heading.closeKey, T.language)
         onClicked: heading.dismiss()
-        Accessible.name: T.l("Hotovo", T.language)
+        Accessible.name: T.l(heading.closeKey, T.language)
         Accessible.onPressAction: heading.dismiss()
     }
     Shortcut { sequence: StandardKey.Cancel; enabled: heading.shortcut && heading.visible; onActivated: heading.dismiss() }

@@ -48,6 +48,7 @@ Karta {
             required property bool bezi
             required property bool hasSession
             required property bool isLast
+            required property string resumeProblem
             objectName: "ukol"
             width: parent ? parent.width : 0
             spacing: 10
@@ -143,6 +144,17 @@ Karta {
                             onClicked: karta.tasks.resume(row.index)
                         }
                     }
+                }
+                // Why this task's session did not open, under its own button.
+                Text {
+                    objectName: "resumeProblem"
+                    visible: text !== ""
+                    width: parent.width
+                    text: T.message(row.resumeProblem, T.language)
+                    color: Vzhled.cervena
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                    Accessible.name: text
                 }
             }
             Rectangle { visible: !row.isLast; width: parent.width; height: 1; color: Vzhled.okraj }

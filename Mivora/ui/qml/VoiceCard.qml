@@ -40,10 +40,13 @@ Karta {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: karta.hlas.continuous ? T.l("Zastavit", T.language) : T.l("Mluvit bez držení", T.language)
+            // While the voice cannot start, a press would do nothing: the
+            // button is off, plain, and the state line beside it says why.
+            enabled: karta.hlas.continuous || karta.stav.canStart
             topPadding: 7; bottomPadding: 7; leftPadding: 14; rightPadding: 14
             contentItem: Text {
                 text: tlacitko.text
-                color: Vzhled.textOnAccent
+                color: tlacitko.enabled ? Vzhled.textOnAccent : Vzhled.seda
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 horizontalAlignment: Text.AlignHCenter
@@ -51,7 +54,9 @@ Karta {
             }
             background: Rectangle {
                 radius: 7
-                color: Vzhled.modra
+                color: tlacitko.enabled ? Vzhled.modra : Vzhled.plocha
+                border.width: tlacitko.enabled ? 0 : 1
+                border.color: Vzhled.okraj
                 opacity: tlacitko.down ? 0.75 : 1
                 Rectangle {
                     objectName: "focusRing"
@@ -65,10 +70,12 @@ Karta {
                 }
             }
             onClicked: karta.hlas.toggle()
-            Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }
-            Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }
+            Keys.onReturnPressed: (event) => { if (enabled) clicked(); event.accepted = true }
+            Keys.onEnterPressed: (event) => { if (enabled) clicked(); event.accepted = true }
             Accessible.name: text
-            Accessible.onPressAction: clicked()
+            // Why it is off, for a screen reader as for the eye.
+            Accessible.description: enabled ? "" : karta.stav.text
+            Accessible.onPressAction: if (enabled) clicked()
         }
     }
 

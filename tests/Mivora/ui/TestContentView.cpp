@@ -749,9 +749,21 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     EXPECT_FALSE(polozka("posledniDotaz")->isVisible());
     EXPECT_FALSE(polozka("posledniOdpoved")->isVisible());
 
-    // A try says the same, once: the credential problem is the line's own
-    // statement, and it stands in for a shortcut problem.
-    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Mluvit bez držení"))));
+    // The start button is off, not a prominent button whose press does
+    // nothing visible, and says why: the line beside it (regression).
+    const QString start = lokalizuj(QStringLiteral("Mluvit bez držení"));
+    ASSERT_NE(first(window(), start), nullptr);
+    EXPECT_FALSE(polozka("spustitHlas")->isEnabled());
+    EXPECT_EQ(first(window(), start)->text(QAccessible::Description), noPhone);
+    EXPECT_NE(
+        polozka("spustitHlas")->property("background").value<QQuickItem *>()->property("color").value<QColor>().rgb(),
+        Vzhled::modra().rgb());
+    stiskni(window(), start);
+    EXPECT_TRUE(hlas.credentialProblem().isEmpty()) << "a press on the button that is off went through";
+
+    // A try from the shortcut says the same, once: the credential problem is
+    // the line's own statement, and it stands in for a shortcut problem.
+    hlas.toggle();
     EXPECT_FALSE(hlas.continuous());
     ASSERT_TRUE(waitUntil([&] { return !hlas.credentialProblem().isEmpty(); }));
     EXPECT_EQ(vsechny(window(), noPhone).size(), 1);
@@ -774,6 +786,8 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     const QString readyText = formatText(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()});
     ASSERT_TRUE(waitUntil([&] { return stav->property("text").toString() == readyText; }));
     EXPECT_EQ(stav->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
+    EXPECT_TRUE(polozka("spustitHlas")->isEnabled());
+    EXPECT_EQ(first(window(), start)->text(QAccessible::Description), QString());
     EXPECT_EQ(m_okna->model().voiceStatus()->panelText(), readyText);
     // Now pressing the shortcut works, where the shortcut is set up.
     EXPECT_EQ(first(window(), hint) != nullptr, hlas.hotkeyProblem().isEmpty() && hlas.credentialProblem().isEmpty());

@@ -4,6 +4,7 @@
 #include "AccessibleUi.h"
 #include "AppWindows.h"
 #include "CompanionTestEnv.h"
+#include "MacVoiceController.h"
 #include "Texts.h"
 #include "Vzhled.h"
 #include "Wait.h"
@@ -14,7 +15,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSettings>
+
+#include <QCoro/QCoroTask>
 
 #include <gtest/gtest.h>
 
@@ -98,12 +102,17 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ControlKeys,
                          [](const ::testing::TestParamInfo<Control> &info) { return std::string(info.param.name); });
 
 // The voice card's own button ("Mluvit bez držení") shows a ring under the
-// keyboard, as every other control does.
+// keyboard, as every other control does, once the voice can start (until
+// then the button is off and takes no keyboard).
 TEST(VoiceButtonKeys, ShowsAFocusRing)
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     CompanionTestEnv env;
     auto companion = env.create();
+    MacVoiceController &voice = companion->hlas();
+    const auto clearKey = qScopeGuard([&] { QCoro::waitFor(voice.setApiKeyFromPhone(QString())); });
+    voice.configure({}, {}, [] { return true; });
+    QCoro::waitFor(voice.setApiKeyFromPhone(QStringLiteral("sk-test")));
     AppWindows windows(*companion, AppWindows::Settings{.tray = false});
     windows.showWindow();
     QQuickWindow *window = windows.window();

@@ -282,6 +282,20 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
         // The service's summary, as keys the window looks up.
         {"none complete", {.directAccounts = 0}, "Žádný účet", {}, true, false},
         {"two complete", {.directAccounts = 2}, "%d připojeno", {2}, true, true},
+        // Regression: a preset account with no password counted as connected,
+        // and a send through it then failed.
+        {"one without its password",
+         {.directAccounts = 0, .directAccountsWithoutPassword = 1},
+         "%d připojeno · %d bez hesla",
+         {0, 1},
+         true,
+         false},
+        {"one of two without its password",
+         {.directAccounts = 1, .directAccountsWithoutPassword = 1},
+         "%d připojeno · %d bez hesla",
+         {1, 1},
+         true,
+         false},
     };
     for (const Case &p : prima) {
         const IntegrationRow r = find(p.vstup, "smtp");

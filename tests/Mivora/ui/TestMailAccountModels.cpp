@@ -9,6 +9,7 @@
 #include "Wait.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSettings>
 #include <QTimer>
 
@@ -234,4 +235,84 @@ TEST_F(MailEditorTest, StoredPasswordFillsTheFieldUnlessSomethingWasTyped)
     // Cleared on purpose is typed too: an empty save keeps the stored one.
     napsano->setPassword(QString());
     EXPECT_FALSE(napsano->canTest());
+}
+
+namespace {
+
+QCoro::Task<std::optional<QString>> answer(std::optional<QString> stored)
+{
+    co_return stored;
+}
+
+} // namespace
+
+// Regression: a preset account without a password counted as "1 account
+// connected", and a confirmed send through it then failed for the missing
+// password. Only a complete account whose password is stored is connected.
+TEST(MailAccountModels, AccountWithoutItsPasswordIsNotConnected)
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("smtp.accounts.v1"),
+                      QByteArray(R"([{"id":"A","label":"","address":"jana@example.com","senderName":"",)"
+                                 R"("imapHost":"imap.example.com","smtpHost":"smtp.example.com"},)"
+                                 R"({"id":"B","label":"","address":"b@example.com","senderName":"",)"
+                                 R"("imapHost":"","smtpHost":"smtp.example.com"}])"));
+    MacSMTPService service(settings);
+    ASSERT_EQ(service.completeAccounts().size(), 1u);
+    SMTPSettingsModel model(service);
+    QHash<QString, QString> keychain;
+    std::vector<QString> asked;
+    model.calls.readPassword = [&](QString account) {
+        asked.push_back(account);
+        return answer(keychain.contains(account) ? std::optional<QString>(keychain.value(account)) : std::nullopt);
+    };
+    int changes = 0;
+    QObject::connect(&model, &SMTPSettingsModel::passwordsChanged, [&] { ++changes; });
+
+    // As the window starts: the keychain is asked about the complete account,
+    // which has no password.
+    ASSERT_TRUE(waitUntil([&] { return changes == 1; }));
+    EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("smtp.password.A")});
+    EXPECT_EQ(model.connectedCount(), 0);
+    EXPECT_EQ(model.withoutPasswordCount(), 1);
+
+    // Its password stored (an empty one is none), it counts as connected.
+    keychain.insert(QStringLiteral("smtp.password.A"), QString());
+    model.refreshPasswords();
+    EXPECT_EQ(model.connectedCount(), 0);
+    keychain.insert(QStringLiteral("smtp.password.A"), QStringLiteral("tajne"));
+    model.refreshPasswords();
+    ASSERT_TRUE(waitUntil([&] { return model.connectedCount() == 1; }));
+    EXPECT_EQ(model.withoutPasswordCount(), 0);
+    EXPECT_EQ(changes, 2);
+}
+
+// A save keeps what was typed: the editor has nothing unsaved after it, and
+// "Uložit" closes it; a refused save keeps it open with nothing dropped.
+TEST_F(MailEditorTest, SaveKeepsTheTypedAccountAndCloses)
+{
+    auto e = editor();
+    int closes = 0;
+    QObject::connect(e.get(), &SMTPAccountEditorModel::close, [&] { ++closes; });
+    EXPECT_FALSE(e->modified());
+    // The stored password arriving is no edit.
+    dorucHeslo();
+    EXPECT_FALSE(e->modified());
+    e->setLabel(QStringLiteral("Studio"));
+    EXPECT_TRUE(e->modified());
+
+    m_odmitnout = true;
+    e->ulozit();
+    ASSERT_TRUE(waitUntil([&] { return !e->savePotiz().isEmpty(); }));
+    EXPECT_TRUE(e->modified());
+    EXPECT_EQ(closes, 0);
+
+    m_odmitnout = false;
+    e->ulozit();
+    ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
+    EXPECT_FALSE(e->modified());
+    // A password typed after the save is a new edit.
+    e->setPassword(QStringLiteral("nove"));
+    EXPECT_TRUE(e->modified());
 }

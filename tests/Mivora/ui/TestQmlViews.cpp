@@ -16,6 +16,10 @@
 #include "MacContactsService.h"
 #include "MacRemindersService.h"
 #include "MacVoiceController.h"
+#include "MailAccountModels.h"
+#include "MacSMTPService.h"
+#include "Schvalovani.h"
+#include "WindowModel.h"
 #include "PoznamkyStore.h"
 #include "SouhrnyStore.h"
 #include "AppWindows.h"
@@ -24,20 +28,26 @@
 #include "Slozky.h"
 #include "Vzhled.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QDirIterator>
 #include <QQmlApplicationEngine>
 #include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <QCoro/QCoroTask>
+
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 using mivoratest::AccessibleUi;
@@ -603,3 +613,187 @@ INSTANTIATE_TEST_SUITE_P(Routes, GuideCalendarFolder,
                                            CalendarRoute{"Switch", Reach::Switch},
                                            CalendarRoute{"TypedPath", Reach::TypedPath}),
                          [](const ::testing::TestParamInfo<CalendarRoute> &info) { return std::string(info.param.name); });
+
+namespace {
+
+// The text fields under `window` that a screen reader calls `name`.
+QList<QAccessibleInterface *> fieldsNamed(QQuickWindow *window, const QString &name)
+{
+    QList<QAccessibleInterface *> fields;
+    for (QAccessibleInterface *node : AccessibleUi::all(window, name)) {
+        if (node->role() == QAccessible::EditableText)
+            fields.append(node);
+    }
+    return fields;
+}
+
+// Every way a screen reader reads what a field holds.
+QStringList textsOf(QAccessibleInterface *field)
+{
+    QStringList texts{field->text(QAccessible::Value)};
+    if (QAccessibleTextInterface *text = field->textInterface())
+        texts << text->text(0, text->characterCount());
+    return texts;
+}
+
+} // namespace
+
+// Regression: the mail password field reached accessibility tools with no
+// name (Qt drops the name of a password field), the placeholder "••••••••"
+// as its description, and the typed password as its text; the custom app's
+// token field the same. Both are typed into as a user does.
+TEST_F(QmlViews, SecretFieldsHaveTheirNameAndGiveNoTypedCharacter)
+{
+    const QString secret = QStringLiteral("tajneHeslo42");
+    struct Field {
+        const char *row;
+        const char *add;
+        const char *objectName;
+        const char *name;
+        const char *close;
+    };
+    const Field fields[] = {
+        {"SMTP / IMAP", "Přidat účet", "pole_heslo", "Heslo nebo heslo pro aplikaci", "Zahodit změny"},
+        {"Vlastní aplikace", "Přidat aplikaci", "pole_token", "Přístupový token — volitelný", "Zrušit"},
+    };
+    for (const Field &f : fields) {
+        SCOPED_TRACE(f.row);
+        // The protocol's name is never translated.
+        const QString row = QString::fromUtf8(f.row) == QStringLiteral("SMTP / IMAP")
+                                ? QString::fromUtf8(f.row)
+                                : lokalizuj(QString::fromUtf8(f.row));
+        ASSERT_TRUE(
+            waitUntil([&] { return AccessibleUi::pressInRow(window(), lokalizuj(QStringLiteral("Spravovat")), row); }));
+        ASSERT_TRUE(waitUntil([&] { return AccessibleUi::press(window(), lokalizuj(QString::fromUtf8(f.add))); }));
+        QPointer<QQuickItem> input;
+        ASSERT_TRUE(waitUntil([&] {
+            input = AccessibleUi::item(window()->contentItem(), QLatin1String(f.objectName));
+            return input && input->isVisible();
+        }));
+        input->forceActiveFocus(Qt::TabFocusReason);
+        type(secret);
+        ASSERT_EQ(input->property("text").toString(), secret) << "the typing did not reach the field";
+
+        const QString name = lokalizuj(QString::fromUtf8(f.name));
+        const QList<QAccessibleInterface *> named = fieldsNamed(window(), name);
+        ASSERT_EQ(named.size(), 1) << "no field named " << name.toStdString();
+        QAccessibleInterface *field = named.first();
+        EXPECT_TRUE(field->state().passwordEdit);
+        EXPECT_TRUE(field->state().focused);
+        EXPECT_EQ(field->text(QAccessible::Value).size(), secret.size()) << "the dots shown, one a character";
+        for (const QString &text : textsOf(field)) {
+            for (const QChar c : secret)
+                EXPECT_FALSE(text.contains(c)) << "\"" << text.toStdString() << "\" gives away a typed character";
+        }
+        // The placeholder no longer looks like a password already filled in.
+        const QString placeholder = input->property("placeholderText").toString();
+        EXPECT_FALSE(placeholder.isEmpty());
+        EXPECT_FALSE(placeholder.contains(QChar(0x2022))) << placeholder.toStdString();
+
+        ASSERT_TRUE(AccessibleUi::press(window(), lokalizuj(QString::fromUtf8(f.close))));
+        ASSERT_TRUE(waitUntil([&] { return !input || !input->isVisible(); }));
+        ASSERT_TRUE(AccessibleUi::press(window(), lokalizuj(QStringLiteral("Hotovo"))));
+    }
+}
+
+// Regression: in the add-account sheet "× Hotovo" beside "Uložit" did not
+// say whether what was typed is kept, and after "Uložit" the form stayed
+// open. The close names what it drops while something typed is unsaved;
+// "Uložit" keeps the account and closes the form.
+TEST_F(QmlViews, AccountEditorCloseSaysWhatItDropsAndSaveCloses)
+{
+    const SMTPSettingsModel &accounts = *m_okna->model().directAccounts();
+    const QString discard = lokalizuj(QStringLiteral("Zahodit změny"));
+    const QString done = lokalizuj(QStringLiteral("Hotovo"));
+    ASSERT_TRUE(waitUntil([&] {
+        return AccessibleUi::pressInRow(window(), lokalizuj(QStringLiteral("Spravovat")),
+                                        QStringLiteral("SMTP / IMAP"));
+    }));
+    ASSERT_TRUE(waitUntil([&] { return AccessibleUi::press(window(), lokalizuj(QStringLiteral("Přidat účet"))); }));
+    ASSERT_TRUE(waitUntil([&] { return accounts.editor() != nullptr; }));
+    QQuickItem *label = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        label = AccessibleUi::item(window()->contentItem(), QStringLiteral("pole_label"));
+        return label && label->hasActiveFocus();
+    }));
+    // Nothing typed: nothing to drop (the sheet's own close and the form's).
+    EXPECT_EQ(AccessibleUi::first(window(), discard), nullptr);
+    EXPECT_EQ(AccessibleUi::all(window(), done).size(), 2);
+
+    type(QStringLiteral("Studio"));
+    ASSERT_TRUE(waitUntil([&] { return AccessibleUi::first(window(), discard) != nullptr; }));
+    EXPECT_EQ(AccessibleUi::all(window(), done).size(), 1);
+    saveScreenshot(QStringLiteral("account-editor-unsaved"));
+
+    // Saved, the account is kept and the form closes onto the list.
+    ASSERT_TRUE(AccessibleUi::press(window(), lokalizuj(QStringLiteral("Uložit"))));
+    ASSERT_TRUE(waitUntil([&] { return accounts.editor() == nullptr; })) << "the form stayed open after saving";
+    ASSERT_EQ(m_companion->smtpMail().accounts().size(), 1u);
+    EXPECT_EQ(m_companion->smtpMail().accounts().front().label, QStringLiteral("Studio"));
+
+    // Opened again, typed into and closed: the close said it drops it, and so it does.
+    ASSERT_TRUE(waitUntil([&] { return AccessibleUi::press(window(), lokalizuj(QStringLiteral("Upravit"))); }));
+    ASSERT_TRUE(waitUntil([&] { return accounts.editor() != nullptr; }));
+    EXPECT_EQ(AccessibleUi::first(window(), discard), nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        label = AccessibleUi::item(window()->contentItem(), QStringLiteral("pole_label"));
+        return label && label->hasActiveFocus();
+    }));
+    type(QStringLiteral("X"));
+    ASSERT_TRUE(waitUntil([&] { return AccessibleUi::press(window(), discard); }));
+    ASSERT_TRUE(waitUntil([&] { return accounts.editor() == nullptr; }));
+    EXPECT_EQ(m_companion->smtpMail().accounts().front().label, QStringLiteral("Studio"));
+}
+
+// Regression: a request that came while the window was open lay below the
+// view (its card at y=1275 in a window ending at 767) and nothing in view
+// changed. It is said at the top, the keyboard stays where the user has it,
+// and "Zobrazit žádost" brings the card into view.
+TEST_F(QmlViews, ApprovalWhileTheWindowIsOpenIsSaidAtTheTopWithoutTakingTheKeyboard)
+{
+    window()->resize(720, 560);
+    // The window in use: turning to it is not turning to the request.
+    window()->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window()->isActive(); }));
+    auto *view = AccessibleUi::item(window()->contentItem(), QStringLiteral("scrollView"));
+    ASSERT_NE(view, nullptr);
+    auto *flick = view->property("flick").value<QQuickItem *>();
+    ASSERT_NE(flick, nullptr);
+    // Unpaired, the window opens at the pairing card; then the user scrolls
+    // up to the integrations, the keyboard on the first control there.
+    ASSERT_TRUE(waitUntil([&] { return view->property("pairingY").toReal() > 0; }));
+    flick->setProperty("contentY", 0);
+    pressKey(Qt::Key_Tab);
+    QQuickItem *focused = window()->activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    const qreal contentY = flick->property("contentY").toReal();
+
+    auto result = std::make_shared<std::optional<bool>>();
+    QCoro::connect(m_companion->schvalovani().pozadat("mac.notes.create", "Vytvořit poznámku", "Nahlas", "Podrobnosti"),
+                   m_companion.get(), [result](bool v) { *result = v; });
+    const QString said = formatText(lokalizuj(QStringLiteral("Čeká na potvrzení: %@")),
+                                    {lokalizuj(QStringLiteral("Vytvořit poznámku"))});
+    const QRectF windowArea(QPointF(), window()->size());
+    const auto inView = [&](QQuickItem *item) {
+        return item && item->isVisible() && windowArea.contains(item->mapRectToScene(item->boundingRect()));
+    };
+    QAccessibleInterface *line = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        line = AccessibleUi::first(window(), said);
+        return line && inView(qobject_cast<QQuickItem *>(line->object()));
+    })) << "nothing in view says that a request waits";
+    EXPECT_EQ(flick->property("contentY").toReal(), contentY) << "the view moved under the user";
+    EXPECT_EQ(window()->activeFocusItem(), focused) << "the request took the keyboard";
+    saveScreenshot(QStringLiteral("approval-while-open"));
+
+    ASSERT_TRUE(AccessibleUi::press(window(), lokalizuj(QStringLiteral("Zobrazit žádost"))));
+    QQuickItem *approve = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        approve = AccessibleUi::item(window()->contentItem(), QStringLiteral("approvalApprove"));
+        return inView(approve);
+    })) << "the card did not come into view";
+    // In view, the line at the top has done its work.
+    EXPECT_TRUE(waitUntil([&] { return AccessibleUi::first(window(), said) == nullptr; }));
+    m_companion->schvalovani().rozhodnout(false);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+}

@@ -1,6 +1,7 @@
 // The task history as the window lists it: the newest twelve, the divider
 // rule, and the row buttons acting on the task their row shows.
 #include "HistorieAgentu.h"
+#include "RecordingOpener.h"
 #include "TaskListModel.h"
 
 #include <QTemporaryDir>
@@ -85,4 +86,40 @@ TEST_F(TaskListTest, ClearingEmptiesTheHistory)
     seznam().clearAll();
     EXPECT_TRUE(m_historie.polozky().empty());
     EXPECT_EQ(seznam().count(), 0);
+}
+
+// Regression: "Pokračovat v Claude" said that the session could not be
+// opened at the foot of the card, under another task. It is said at the row
+// whose button was pressed, and goes with the next try elsewhere; a problem
+// of the history itself stays at the foot.
+TEST_F(TaskListTest, SessionThatDidNotOpenIsSaidAtItsTask)
+{
+    // No application takes the address.
+    RecordingOpener opener;
+    opener.m_accepts = false;
+    m_historie.setOpener(&opener);
+    std::vector<UkolAgenta> rows{ukol(0), ukol(1)};
+    rows[1].nastroj = QStringLiteral("claude-code");
+    for (UkolAgenta &u : rows)
+        u.relace = QStringLiteral("relace-%1").arg(u.nazev.size());
+    m_historie.setPolozky(rows);
+    TaskListModel tasks(
+        m_historie, [](const UkolAgenta &) {}, [this](const UkolAgenta &u) { m_historie.otevriRelaci(u); });
+    const auto problem = [&](int row) {
+        return tasks.data(tasks.index(row), TaskListModel::ResumeProblemRole).toString();
+    };
+
+    tasks.resume(1);
+    ASSERT_FALSE(m_historie.potiz().isEmpty());
+    EXPECT_EQ(problem(1), m_historie.potiz());
+    EXPECT_EQ(problem(0), QString());
+    EXPECT_EQ(tasks.potiz(), QString()) << "said at the foot of the card too";
+
+    // The other row's try takes the text with it.
+    tasks.resume(0);
+    EXPECT_EQ(problem(1), QString());
+    EXPECT_EQ(problem(0), m_historie.potiz());
+    EXPECT_EQ(tasks.potiz(), QString());
+    EXPECT_EQ(opener.m_addresses.size(), 2u);
+    m_historie.setOpener(nullptr);
 }
