@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -905,8 +906,8 @@ struct ShimFolder {
 };
 
 const ShimFolder s_shimFolders[] = {
-    {"in the configuration home", ".config/shims", ".config/installs", ".config/gh/hosts.yml"},
-    {"in the data home", ".local/share/shims", ".local/share/libexec", ".local/share/keyrings/login.txt"},
+    {"in the configuration home", ".config/shims", ".config/installs", ".config/tool/token.txt"},
+    {"in the data home", ".local/share/shims", ".local/share/libexec", ".local/share/tool/token.txt"},
     {"at the top of the home", "shims", "libexec", "private/secret.txt"},
     {"in a folder of plain files", "notes/shims", nullptr, "notes/secret.txt"},
 };
@@ -1076,6 +1077,10 @@ TEST_P(AgentSandboxTest, EntriesTheUsersProgramMakesAndRemovesNeverFailARun)
                                "touch busy.d/x; rm -rf .oauth_refresh.lock busy.tmp busy.d; done")
                     .arg(state)});
     ASSERT_TRUE(busy.waitForStarted());
+    const auto stop = qScopeGuard([&busy] {
+        busy.kill();
+        busy.waitForFinished();
+    });
     const QString folder = m_agent.project();
     for (int n = 0; n < 20; ++n) {
         SCOPED_TRACE(n);
@@ -1084,8 +1089,6 @@ TEST_P(AgentSandboxTest, EntriesTheUsersProgramMakesAndRemovesNeverFailARun)
         ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
         EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/ran")), "ran\n");
     }
-    busy.kill();
-    busy.waitForFinished();
 }
 
 // Node looks a package's dependencies up in every node_modules folder that
