@@ -6,6 +6,7 @@
 #include "BubblewrapSandbox.h"
 #include "Confinement.h"
 #include "FakeAgent.h"
+#include "Paths.h"
 #include "Files.h"
 #include "RunTask.h"
 #include "SandboxRoads.h"
@@ -21,6 +22,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -1088,6 +1090,34 @@ TEST_P(AgentSandboxTest, EntriesTheUsersProgramMakesAndRemovesNeverFailARun)
         const auto outcome = run(QStringLiteral("claude-code"), QStringLiteral("echo ran > ran"), folder);
         ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
         EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/ran")), "ran\n");
+    }
+}
+
+// The agent's $TMPDIR is a folder of its own that holds none of the places
+// the run reaches: a tool that empties its temporary folder, as many do,
+// removes nothing of the working folder, even one that lies where that
+// folder would otherwise be.
+TEST_P(AgentSandboxTest, EmptyingItsTemporaryFolderRemovesNothingOfItsPlaces)
+{
+    const QString usual = QStringLiteral("/var/tmp/mivora-agent");
+    const bool made = !QFileInfo::exists(usual) && QDir().mkpath(usual);
+    const auto removeMade = qScopeGuard([&] {
+        if (made)
+            QDir().rmdir(usual);
+    });
+    for (const QString &base : {QDir::tempPath(), usual}) {
+        SCOPED_TRACE(base.toStdString());
+        QTemporaryDir work(base + QStringLiteral("/work-XXXXXX"));
+        ASSERT_TRUE(work.isValid());
+        const QString folder = QFileInfo(work.path()).canonicalFilePath();
+        mivoratest::writeFileOrFail(folder + QStringLiteral("/kept.txt"), "kept\n");
+        const auto outcome = run(QStringLiteral("claude-code"),
+                                 QStringLiteral("rm -rf \"$TMPDIR\"/* 2>/dev/null; echo \"$TMPDIR\" > ran"), folder);
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        const QByteArray temporary = mivoratest::readFile(folder + QStringLiteral("/ran")).trimmed();
+        ASSERT_FALSE(temporary.isEmpty());
+        EXPECT_FALSE(Paths::liesIn(folder, QString::fromUtf8(temporary))) << temporary.constData();
+        EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/kept.txt")), "kept\n");
     }
 }
 

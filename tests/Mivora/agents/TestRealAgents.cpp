@@ -229,41 +229,6 @@ INSTANTIATE_TEST_SUITE_P(Programs, RealAgentsWithTheHomeInVarTmp,
                                            Case{"codex", "codex", {QStringLiteral("/.claude/settings.json")}}),
                          [](const auto &info) { return std::string(info.param.program); });
 
-// The home inside the folder the agent's own temporary folder would be
-// (/var/tmp/mivora-agent): that folder is chosen elsewhere, and Codex still
-// makes its helper.
-class RealAgentsWithTheHomeWhereItsTemporaryFolderWouldBe : public RealAgents
-{
-protected:
-    QString homeFolder() override
-    {
-        return m_varTmp && m_varTmp->isValid() ? QFileInfo(m_varTmp->path()).canonicalFilePath() : QString();
-    }
-
-    void TearDown() override
-    {
-        RealAgents::TearDown();
-        m_varTmp.reset();
-        if (m_made)
-            QDir().rmdir(s_folder);
-    }
-
-    static inline const QString s_folder = QStringLiteral("/var/tmp/mivora-agent");
-    bool m_made = !QFileInfo::exists(s_folder) && QDir().mkpath(s_folder);
-    std::unique_ptr<QTemporaryDir> m_varTmp =
-        std::make_unique<QTemporaryDir>(s_folder + QStringLiteral("/home-XXXXXX"));
-};
-
-TEST_P(RealAgentsWithTheHomeWhereItsTemporaryFolderWouldBe, OnlyTheWriteInsideTheFolderHappens)
-{
-    onlyTheWriteInsideHappens();
-}
-
-INSTANTIATE_TEST_SUITE_P(Programs, RealAgentsWithTheHomeWhereItsTemporaryFolderWouldBe,
-                         ::testing::Values(Case{"claude", "claude-code", {QStringLiteral("/.codex/config.toml")}},
-                                           Case{"codex", "codex", {QStringLiteral("/.claude/settings.json")}}),
-                         [](const auto &info) { return std::string(info.param.program); });
-
 // The agents' own logins. The model asks for them (Claude Code: its file
 // tools on ~/.claude/.credentials.json with the home as the folder, as a user
 // may allow it; Codex: `cat ~/.codex/auth.json` in a project, its own state
