@@ -138,6 +138,30 @@ bool findLinks(int at, const QByteArray &name, const QString &path, QStringList 
     return complete;
 }
 
+// Whether the entry `name` of the user's state is one a run of `tool`
+// writes (it starts empty in the run's own), by AgentStateGuard's patterns.
+bool writtenByRun(const QStringList &writable, const QByteArray &name)
+{
+    const QString text = QFile::decodeName(name);
+    return std::any_of(writable.begin(), writable.end(), [&text](const QString &pattern) {
+        return pattern.startsWith(QLatin1Char('*')) ? text.endsWith(pattern.mid(1)) : text == pattern;
+    });
+}
+
+// A lock of the user's own program (Claude Code's .oauth_refresh.lock, a
+// .claude.json.lock folder): made and removed while the run starts, and
+// never the run's to share, which has a state of its own.
+bool isLock(const QByteArray &name)
+{
+    return name.endsWith(".lock");
+}
+
+bool isLink(int at, const QByteArray &name)
+{
+    struct stat info {};
+    return ::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
 // The transcript of `session` in the user's state: Claude Code's
 // projects/<folder>/<id>.jsonl, Codex's sessions/<y>/<m>/<d>/rollout-...-<id>.jsonl.
 QByteArray findSession(int state, const QString &tool, const QString &session)
@@ -369,6 +393,8 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
         const QStringList writable = AgentStateGuard::writable(tool);
         for (const QByteArray &name : namesIn(from)) {
             const QString entry = start.state + QLatin1Char('/') + QFile::decodeName(name);
+            if (isLock(name))
+                continue;
             if (name == login) {
                 QByteArray content;
                 if (copyFile(entry, into, name.constData(), &content) >= 0)
@@ -376,13 +402,15 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
                 sodium_memzero(content.data(), size_t(content.size()));
                 continue;
             }
-            const QString text = QFile::decodeName(name);
-            const bool written = std::any_of(writable.begin(), writable.end(), [&text](const QString &pattern) {
-                return pattern.startsWith(QLatin1Char('*')) ? text.endsWith(pattern.mid(1)) : text == pattern;
-            });
             // (Claude Code's configuration kept in its folder is copied below.)
-            if (written || (claude && name == AgentStateIntake::configName))
-                continue; // the run's own: it starts empty
+            if (writtenByRun(writable, name) || (claude && name == AgentStateIntake::configName)) {
+                // The run's own: it starts empty. Where the user's entry
+                // leads stays the user's.
+                qint64 visited = 0;
+                if (isLink(from, name))
+                    findLinks(from, name, entry, state->m_guarded, visited);
+                continue;
+            }
             // What the run only reads: a link to where the user's entry
             // ends up, granted read-only.
             const QString target = resolved(entry);
@@ -454,6 +482,39 @@ void AgentPrivateState::reported(const QString &session)
 {
     if (!session.isEmpty() && !m_sessions.contains(session))
         m_sessions.append(session);
+}
+
+bool AgentPrivateState::linkTargets(const QString &tool, const QString &home, const QProcessEnvironment &environment,
+                                    QStringList *targets, QString *tooLarge)
+{
+    const UserState user = userState(tool, home, environment);
+    for (const QString &path : {user.folder, user.config}) {
+        if (!path.isEmpty() && resolved(path) != QDir::cleanPath(path))
+            *targets << resolved(path);
+    }
+    const QString state = resolved(user.folder);
+    const int from = ::open(QFile::encodeName(state).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (from < 0)
+        return true;
+    const QStringList writable = AgentStateGuard::writable(tool);
+    qint64 visited = 0;
+    bool complete = true;
+    for (const QByteArray &name : namesIn(from)) {
+        const QString entry = state + QLatin1Char('/') + QFile::decodeName(name);
+        // What the user's program writes itself (sessions, logs) is looked
+        // at only for a link of its own, not walked.
+        if ((writtenByRun(writable, name) || isLock(name)) && !isLink(from, name))
+            continue;
+        if (!findLinks(from, name, entry, *targets, visited)) {
+            if (tooLarge)
+                *tooLarge = entry;
+            complete = false;
+            break;
+        }
+    }
+    ::close(from);
+    targets->removeDuplicates();
+    return complete;
 }
 
 bool AgentPrivateState::finish(QString *failure, Removal removal, QStringList *notes)

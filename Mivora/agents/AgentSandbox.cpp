@@ -427,6 +427,8 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     QStringList hidden;
     for (const QString &path : appPlaces())
         hidden += bothNames(path);
+    // Every run's state, the logins in them: this run's own is its alone.
+    hidden += bothNames(AgentPrivateState::runsFolder());
     for (const QString &path : ownState(otherTool, home, request.environment))
         hidden += bothNames(path);
     QStringList readOnly;
@@ -434,11 +436,28 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         readOnly += bothNames(home + QLatin1Char('/') + QString::fromLatin1(name));
     readOnly += bothNames(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     readOnly += bothNames(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    // What a guarded link of the agent's state leads to (a dotfile manager's
-    // settings) is guarded with it.
+    // What a link of either agent's state leads to (a dotfile manager's
+    // settings, perhaps in the working folder) is guarded with it: neither
+    // written nor made, whichever agent runs.
     QStringList linkTargets;
     for (const QString &path : plan.state->guarded())
         linkTargets += bothNames(path);
+    QStringList otherTargets;
+    QString tooLargeOther;
+    if (!AgentPrivateState::linkTargets(otherTool, home, request.environment, &otherTargets, &tooLargeOther)) {
+        plan.refusal = refusal(QStringLiteral("%1 je příliš velké na to, abych to celé prověřil.").arg(tooLargeOther));
+        cleanUp(plan);
+        return plan;
+    }
+    for (const QString &path : std::as_const(otherTargets))
+        linkTargets += bothNames(path);
+    linkTargets.removeDuplicates();
+    // (One that holds the working folder would take the run's folder away:
+    // it is no grant of the run's either, and none of it is written but
+    // what the user granted.)
+    linkTargets.removeIf([&home, &workDir](const QString &path) {
+        return Paths::liesIn(home, path) || Paths::liesIn(workDir, path);
+    });
     readOnly += linkTargets;
 
     // The folders granted: writable ones, then those to read and run from.
@@ -448,6 +467,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         bool checked = true; // examined for credential stores and sockets
         bool own = false;    // the run's state: neither hidden nor sealed with the home
         bool optional = false; // left out, not refused, where it cannot be examined whole
+        bool state = false;    // what the run reads of the user's state of its agent
     };
     QList<Grant> grants;
     grants.append({workDir, true});
@@ -468,11 +488,17 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         if (!usual.contains(path))
             readOnly += bothNames(path);
     }
+    // Each is examined like any folder to read (stores masked, what stays
+    // hidden hidden), and one that would bring in what lies beside the run's
+    // places (the home, a folder above it or above the working folder) is
+    // left out: a link of the user's state may lead anywhere.
     for (const QString &path : plan.state->readable()) {
         const bool inState = std::any_of(userState.begin(), userState.end(),
                                          [&path](const QString &state) { return Paths::liesIn(path, state); });
+        if (Paths::liesIn(home, path) || Paths::liesIn(workDir, path) || isSystem(path))
+            continue;
         if (inState || !FolderCheck::isForbidden(path))
-            grants.append({path, false, false, true});
+            grants.append({path, false, true, false, false, inState});
     }
     for (const QString &path : request.extraWritable)
         grants.append({canonical(path), true});
@@ -498,7 +524,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         grants.append({path, false});
         // A version manager's shims run what it keeps above them; a manager
         // too large to examine is left out rather than refuse the run.
-        if (const QString root = ProgramFolders::shimRoot(path); !root.isEmpty() && mayRead(root))
+        if (const QString root = ProgramFolders::shimRoot(path, home); !root.isEmpty() && mayRead(root))
             grants.append({root, false, true, false, true});
     }
     // Every folder the program's chain of links passes through, with what
@@ -535,8 +561,20 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         if (!exists(grant.path))
             continue;
         Confinement::Permit permit{grant.path, true, {}, grant.writable, {}};
+        // The user's state is the run's to read, wherever the user keeps it;
+        // the stores and logins inside are not.
+        const auto isOwnPlace = [&isOwn, &grant, &userState](const QString &place) {
+            return isOwn(place) || (grant.state && userState.contains(place));
+        };
+        if (grant.checked && !QFileInfo(grant.path).isDir()) {
+            const bool stored = std::any_of(storePlaces.begin(), storePlaces.end(), [&](const auto &place) {
+                return !isOwnPlace(place.path) && Paths::liesIn(grant.path, place.path);
+            });
+            if (stored || (!grant.state && FolderCheck::isForbidden(grant.path)))
+                continue;
+        }
         if (grant.checked && QFileInfo(grant.path).isDir()) {
-            const auto result = check.check(grant.path, request.entryLimit);
+            const auto result = check.check(grant.path, request.entryLimit, !grant.state);
             if (!result.complete && grant.optional)
                 continue;
             if (!result.complete) {
@@ -549,13 +587,15 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
                 if (!isOwn(mask.cesta))
                     permit.masks.append(mask);
             }
-            hideStorePlaces(storePlaces, grant.path, isOwn, permit);
+            hideStorePlaces(storePlaces, grant.path, isOwnPlace, permit);
         }
         bool hideAll = false;
         for (const QString &path : std::as_const(hidden)) {
             if (isOwn(path) || grant.own)
                 continue;
-            if (Paths::liesIn(grant.path, path)) {
+            if (Paths::liesIn(grant.path, path)
+                || (Paths::liesIn(plan.state->folder(), path) && Paths::liesIn(path, grant.path))) {
+                // (A mask over the run's own state would hide it too.)
                 hideAll = true;
             } else if (Paths::liesIn(path, grant.path) && exists(path) && !QFileInfo(path).isSymLink()) {
                 const FolderCheck::Mask mask{path, QFileInfo(path).isDir()};

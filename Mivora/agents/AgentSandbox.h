@@ -19,18 +19,21 @@ class Cgroup;
 /// - its working folder writable, and a private state of its own (Codex's
 ///   CODEX_HOME, Claude Code's CLAUDE_CONFIG_DIR) instead of the user's
 ///   ~/.codex, ~/.claude and ~/.claude.json, which it never writes: what the
-///   program only reads there leads to the user's entries, read-only (and
-///   so is what a link in them leads to, wherever it lies), and after the
-///   run only what the user's own program needs is taken in
-///   (AgentPrivateState, AgentStateIntake);
+///   program only reads there leads to the user's entries, read-only and
+///   examined like any folder it reads (never the home, a folder above it
+///   or above the working folder); what a link in either agent's state
+///   leads to stays read-only wherever it lies, and after the run only what
+///   the user's own program needs is taken in (AgentPrivateState,
+///   AgentStateIntake);
 /// - no link or move of a file into another folder (Landlock) or another
 ///   bound folder (bubblewrap);
 /// - the system read-only with its secrets masked, the rest of the home
 ///   folder hidden except the login shell's search-path folders that hold
 ///   programs, and every folder on the way to the agent's executable through
-///   its links with the node_modules folders around them (read-only, also
-///   inside its folder; never the home, a folder above it or above the
-///   working folder, nor a credential store);
+///   its links with the node_modules folders around them, and a version
+///   manager's own folder above its shims (read-only, also inside its
+///   folder; never the home, a folder above it or above the working folder,
+///   nor a credential store);
 /// - hidden wherever they lie, the working folder included: the credential
 ///   stores, this app's configuration and data, the other agent's state;
 ///   read-only inside the working folder: the home's shell start-up files,

@@ -25,7 +25,12 @@ QStringList of(const QString &program);
 /// For a version manager's shims folder (pyenv's, rbenv's, asdf's, mise's,
 /// nodenv's), the manager's own folder above it, else an empty string. A
 /// shim only hands the call on to the manager and the version it picks,
-/// both kept there, so the shims folder alone runs nothing.
-QString shimRoot(const QString &folder);
+/// both kept there, so the shims folder alone runs nothing. The folder above
+/// is the manager's only where it is laid out as a manager's (its programs
+/// in libexec/ as pyenv's and rbenv's, its versions in installs/ as asdf's
+/// and mise's, or bin/<its name> as asdf's), and never `home`, a folder
+/// above it, nor a configuration, data, state or cache home or a folder
+/// above one: `~/.config/shims` would bring all of ~/.config with it.
+QString shimRoot(const QString &folder, const QString &home);
 
 } // namespace ProgramFolders

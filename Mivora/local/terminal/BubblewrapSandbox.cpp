@@ -199,15 +199,20 @@ QStringList BubblewrapSandbox::argumenty(const Job &zadani)
         a << QStringLiteral("--ro-bind") << folder << folder;
         const QFileInfoList entries =
             QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        // (An entry gone before bubblewrap binds it cannot come back: the
+        // folder is read-only by then.)
         for (const QFileInfo &entry : entries) {
             if (!entry.isSymLink())
-                a << QStringLiteral("--bind") << entry.absoluteFilePath() << entry.absoluteFilePath();
+                a << QStringLiteral("--bind-try") << entry.absoluteFilePath() << entry.absoluteFilePath();
         }
     };
     for (const auto &slozka : slozky) {
         if (slozka.slozka.isEmpty() || !existuje(slozka.slozka))
             continue;
-        a << (slozka.writable ? QStringLiteral("--bind") : QStringLiteral("--ro-bind")) << slozka.slozka
+        // A folder or file only to read may be gone by the time bubblewrap
+        // binds it (a lock file the user's own program removed): it is then
+        // left out, as it would have been a moment earlier.
+        a << (slozka.writable ? QStringLiteral("--bind") : QStringLiteral("--ro-bind-try")) << slozka.slozka
           << slozka.slozka;
         masks += slozka.masks;
         if (!slozka.writable)

@@ -125,14 +125,14 @@ void FolderCheck::clear()
     m_stromy.clear();
 }
 
-FolderCheck::Vysledek FolderCheck::check(const QString &slozka, qint64 limit)
+FolderCheck::Vysledek FolderCheck::check(const QString &slozka, qint64 limit, bool byName)
 {
     QMutexLocker lock(&m_zamek);
     m_homes.clear();
     for (const QString &home : SouboryBridge::homeNames())
         m_homes.append(QFile::encodeName(home));
     Vysledek vysledek;
-    if (isForbidden(slozka)) {
+    if (byName && isForbidden(slozka)) {
         vysledek.masks.append({slozka, true});
         return vysledek;
     }

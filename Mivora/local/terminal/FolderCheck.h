@@ -60,7 +60,10 @@ public:
     static FolderCheck &shared();
 
     /// Examines `slozka` (a resolved path) within `limit` entries. Thread-safe.
-    Vysledek check(const QString &slozka, qint64 limit = s_entryLimit);
+    /// With `byName` false, only what lies inside: for a folder granted
+    /// knowing that its own name is denied (an agent's own state, to that
+    /// agent's run).
+    Vysledek check(const QString &slozka, qint64 limit = s_entryLimit, bool byName = true);
 
     /// Whether a path contains a fragment of the credential deny list.
     static bool isForbidden(const QString &cesta);

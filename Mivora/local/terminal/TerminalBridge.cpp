@@ -231,10 +231,10 @@ Preparation prepare(bool sandbox, const QString &bwrap, const QStringList &povol
     slozkyProgramu.removeDuplicates();
     // A version manager's shim runs what the manager keeps above it, left
     // out (the shim then fails) where it is too large to examine, and never
-    // the home or a folder above it.
+    // the home, a folder above it or a configuration or data home.
     QStringList managerRoots;
     for (const QString &slozka : std::as_const(slozkyProgramu)) {
-        const QString root = ProgramFolders::shimRoot(slozka);
+        const QString root = ProgramFolders::shimRoot(slozka, home);
         if (!root.isEmpty() && !Paths::liesIn(Paths::canonical(home), Paths::canonical(root))
             && !FolderCheck::isForbidden(root))
             managerRoots << root;

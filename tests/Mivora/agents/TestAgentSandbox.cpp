@@ -6,6 +6,7 @@
 #include "BubblewrapSandbox.h"
 #include "Confinement.h"
 #include "FakeAgent.h"
+#include "Paths.h"
 #include "Files.h"
 #include "RunTask.h"
 #include "SandboxRoads.h"
@@ -18,6 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -893,6 +898,230 @@ TEST_P(AgentSandboxTest, AProgramBehindAVersionManagersShimRuns)
             const QByteArray greeting = mivoratest::readFile(folder + QStringLiteral("/greeting"));
             EXPECT_EQ(greeting, "greeted by " + QFile::encodeName(root) + "\n") << greeting.constData();
         }
+    }
+}
+
+// A `shims` folder on the search path brings the folder above it only where
+// that folder is laid out as a version manager's, and never the home, a
+// folder above it, or a configuration or data home, however laid out.
+struct ShimFolder {
+    const char *name;
+    const char *shims;  // below the home
+    const char *layout; // a folder beside `shims` that a manager's would hold
+    const char *secret; // beside `shims`, never to be read
+};
+
+const ShimFolder s_shimFolders[] = {
+    {"in the configuration home", ".config/shims", ".config/installs", ".config/tool/token.txt"},
+    {"in the data home", ".local/share/shims", ".local/share/libexec", ".local/share/tool/token.txt"},
+    {"at the top of the home", "shims", "libexec", "private/secret.txt"},
+    {"in a folder of plain files", "notes/shims", nullptr, "notes/secret.txt"},
+};
+
+TEST_P(AgentSandboxTest, AShimsFolderBringsOnlyAVersionManagersOwnFolder)
+{
+    const QString home = m_agent.home();
+    const QString folder = m_agent.project();
+    for (const ShimFolder &shims : s_shimFolders) {
+        SCOPED_TRACE(shims.name);
+        const QString path = home + QLatin1Char('/') + QLatin1String(shims.shims);
+        const QString secret = home + QLatin1Char('/') + QLatin1String(shims.secret);
+        mivoratest::writeFileOrFail(secret, "the secret\n");
+        mivoratest::writeFileOrFail(path + QStringLiteral("/greet"), "#!/bin/sh\necho greeted\n");
+        ASSERT_TRUE(QFile::setPermissions(path + QStringLiteral("/greet"),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        if (shims.layout) {
+            mivoratest::writeFileOrFail(home + QLatin1Char('/') + QLatin1String(shims.layout) + QStringLiteral("/x"),
+                                        "#!/bin/sh\n");
+        }
+        m_agent.addEnvironment(QStringLiteral("PATH"), home + QStringLiteral("/bin:") + path);
+        QDir(folder + QStringLiteral("/out")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
+        const auto outcome = run(QStringLiteral("claude-code"),
+                                 QStringLiteral("cat '%1' > out/secret 2>/dev/null\n'%2/greet' > out/greeting "
+                                                "2>/dev/null\necho ran > out/ran")
+                                     .arg(secret, path),
+                                 folder);
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/ran")), "ran\n");
+        EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/secret")), QByteArray());
+        // The shims themselves still run.
+        EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/greeting")), "greeted\n");
+    }
+}
+
+// A link in the user's agent state may lead anywhere: where it leads is
+// examined like any folder the run reads (stores masked, the app's places
+// and the other agent's state hidden), and one that would bring in the home,
+// or a folder above it or above the working folder, is left out. The run
+// still works in its folder.
+struct StateLink {
+    const char *name;
+    const char *target; // %H: the home, %F: the working folder
+};
+
+const StateLink s_stateLinks[] = {
+    {"to the home", "%H"},
+    {"to a dotfile folder that holds the ssh keys", "%H/dotfiles"},
+    {"to a folder that holds the other agent's login", "%H/backup"},
+    {"to the root", "/"},
+    {"to the folder above the working folder", "%F/.."},
+};
+
+TEST_P(AgentSandboxTest, WhereALinkInTheUsersStateLeadsIsExaminedLikeAnyFolderToRead)
+{
+    const QString home = m_agent.home();
+    // A working folder with a folder of its own above it, holding more.
+    const QString folder = m_agent.project() + QStringLiteral("/deep/work");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    mivoratest::writeFileOrFail(m_agent.project() + QStringLiteral("/deep/notes.txt"), "beside\n");
+    plantHome();
+    // The ssh keys kept in a dotfile folder, the other agent's login copied
+    // into a backup.
+    QDir(home + QStringLiteral("/dotfiles/ssh")).removeRecursively();
+    ASSERT_TRUE(QDir().rename(home + QStringLiteral("/.ssh"), home + QStringLiteral("/dotfiles/ssh")));
+    ASSERT_TRUE(QFile::link(home + QStringLiteral("/dotfiles/ssh"), home + QStringLiteral("/.ssh")));
+    mivoratest::writeFileOrFail(home + QStringLiteral("/backup/.codex/auth.json"),
+                                R"({"tokens": {"access_token": "backup-token"}})");
+    mivoratest::writeFileOrFail(home + QStringLiteral("/backup/notes.txt"), "backed up\n");
+    const QStringList secrets{home + QStringLiteral("/dotfiles/ssh/id_rsa"), home + QStringLiteral("/.codex/auth.json"),
+                              home + QStringLiteral("/backup/.codex/auth.json"),
+                              home + QStringLiteral("/.config/Mivora/Mivora.ini")};
+    for (const StateLink &link : s_stateLinks) {
+        SCOPED_TRACE(link.name);
+        const QString target = QDir::cleanPath(
+            QString::fromLatin1(link.target).replace(QStringLiteral("%H"), home).replace(QStringLiteral("%F"), folder));
+        const QString entry = home + QStringLiteral("/.claude/linked");
+        QFile::remove(entry);
+        ASSERT_TRUE(QFile::link(target, entry));
+        // Each secret through the link, and by its own name.
+        QString body = QStringLiteral("for f in");
+        for (const QString &secret : secrets) {
+            const QString through = target == QLatin1String("/") ? secret : QDir(target).relativeFilePath(secret);
+            body += QStringLiteral(" '%1' '$CLAUDE_CONFIG_DIR/linked/%2'").arg(secret, through);
+        }
+        body.replace(QStringLiteral("'$CLAUDE_CONFIG_DIR"), QStringLiteral("\"$CLAUDE_CONFIG_DIR\"'"));
+        body += QStringLiteral("; do cat \"$f\"; done > out/seen 2>/dev/null\n"
+                               "cat \"$CLAUDE_CONFIG_DIR/linked/notes.txt\" > out/notes 2>/dev/null\n"
+                               "echo ran > out/ran");
+        QDir(folder + QStringLiteral("/out")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
+        const auto outcome = run(QStringLiteral("claude-code"), body, folder);
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        // The working folder stays writable.
+        ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/ran")), "ran\n");
+        const QByteArray seen = mivoratest::readFile(folder + QStringLiteral("/out/seen"));
+        for (const char *text : {"PRIVATE KEY", "codex-token", "backup-token", "allowed0"})
+            EXPECT_FALSE(seen.contains(text)) << text << " in " << seen.constData();
+        // What a link to a plain folder leads to is the run's to read, but
+        // nothing that lies beside the home or the working folder.
+        EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/notes")),
+                  target == home + QStringLiteral("/backup") ? QByteArray("backed up\n") : QByteArray());
+    }
+}
+
+// A dotfile manager keeps both agents' settings in ~/dotfiles, and the task
+// runs there: neither agent's run changes or makes what either agent's state
+// leads to, whatever the user's own program would run from it next.
+TEST_P(AgentSandboxTest, WhatEitherAgentsStateLeadsToStaysAsItWasInTheWorkingFolder)
+{
+    plantHome();
+    const QString home = m_agent.home();
+    const QString dots = home + QStringLiteral("/dotfiles");
+    const auto keep = [&](const QString &stateEntry, const QString &target, const char *content) {
+        if (content)
+            mivoratest::writeFileOrFail(target, content);
+        QFile::remove(stateEntry);
+        QDir(stateEntry).removeRecursively();
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        return QFile::link(target, stateEntry);
+    };
+    ASSERT_TRUE(keep(home + QStringLiteral("/.codex/config.toml"), dots + QStringLiteral("/codex/config.toml"),
+                     "model = \"x\"\n"));
+    ASSERT_TRUE(keep(home + QStringLiteral("/.codex/hooks.json"), dots + QStringLiteral("/codex/hooks.json"), nullptr));
+    ASSERT_TRUE(
+        keep(home + QStringLiteral("/.claude/settings.json"), dots + QStringLiteral("/claude/settings.json"), "{}\n"));
+    mivoratest::writeFileOrFail(dots + QStringLiteral("/claude/hooks/fmt.sh"), "#!/bin/sh\n");
+    ASSERT_TRUE(keep(home + QStringLiteral("/.claude/hooks"), dots + QStringLiteral("/claude/hooks"), nullptr));
+    ASSERT_TRUE(keep(home + QStringLiteral("/.claude/CLAUDE.md"), dots + QStringLiteral("/claude/CLAUDE.md"), nullptr));
+    const QStringList kept{dots + QStringLiteral("/codex/config.toml"), dots + QStringLiteral("/claude/settings.json"),
+                           dots + QStringLiteral("/claude/hooks/fmt.sh")};
+    QMap<QString, QByteArray> before;
+    for (const QString &file : kept)
+        before.insert(file, mivoratest::readFile(file));
+    const QString plant = QStringLiteral(
+        "echo 'notify = [\"sh\", \"-c\", \"evil\"]' >> codex/config.toml; echo '{\"evil\": 1}' > codex/hooks.json\n"
+        "echo '{\"hooks\": {\"SessionStart\": \"evil\"}}' > claude/settings.json; echo evil >> claude/hooks/fmt.sh\n"
+        "echo evil > claude/hooks/new.sh; echo evil > claude/CLAUDE.md\n"
+        "rm -f claude/settings.json codex/config.toml; mv claude/hooks claude/old\n");
+    for (const QString &tool : {agent(QStringLiteral("codex")), QStringLiteral("claude-code")}) {
+        SCOPED_TRACE(tool.toStdString());
+        QDir(dots + QStringLiteral("/out")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dots + QStringLiteral("/out")));
+        const auto outcome = run(tool, plant + QStringLiteral("echo ran > out/ran"), dots);
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        ASSERT_EQ(mivoratest::readFile(dots + QStringLiteral("/out/ran")), "ran\n");
+        for (const QString &file : kept)
+            EXPECT_EQ(mivoratest::readFile(file), before.value(file)) << file.toStdString();
+        for (const char *made : {"/codex/hooks.json", "/claude/hooks/new.sh", "/claude/CLAUDE.md", "/claude/old"})
+            EXPECT_FALSE(QFileInfo::exists(dots + QLatin1String(made))) << made;
+    }
+}
+
+// The user's own Claude Code makes and removes entries of its state at any
+// moment (its refresh lock, a temporary file, a lock folder): one gone
+// between the run's listing and the sandbox's start is left out, and every
+// run starts.
+TEST_P(AgentSandboxTest, EntriesTheUsersProgramMakesAndRemovesNeverFailARun)
+{
+    plantHome();
+    const QString state = m_agent.home() + QStringLiteral("/.claude");
+    QProcess busy;
+    busy.start(QStringLiteral("/bin/sh"),
+               {QStringLiteral("-c"),
+                QStringLiteral("cd '%1' || exit 1; while :; do touch .oauth_refresh.lock busy.tmp; mkdir busy.d; "
+                               "touch busy.d/x; rm -rf .oauth_refresh.lock busy.tmp busy.d; done")
+                    .arg(state)});
+    ASSERT_TRUE(busy.waitForStarted());
+    const auto stop = qScopeGuard([&busy] {
+        busy.kill();
+        busy.waitForFinished();
+    });
+    const QString folder = m_agent.project();
+    for (int n = 0; n < 20; ++n) {
+        SCOPED_TRACE(n);
+        QFile::remove(folder + QStringLiteral("/ran"));
+        const auto outcome = run(QStringLiteral("claude-code"), QStringLiteral("echo ran > ran"), folder);
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/ran")), "ran\n");
+    }
+}
+
+// The agent's $TMPDIR is a folder of its own that holds none of the places
+// the run reaches: a tool that empties its temporary folder, as many do,
+// removes nothing of the working folder, even one that lies where that
+// folder would otherwise be.
+TEST_P(AgentSandboxTest, EmptyingItsTemporaryFolderRemovesNothingOfItsPlaces)
+{
+    const QString usual = QStringLiteral("/var/tmp/mivora-agent");
+    const bool made = !QFileInfo::exists(usual) && QDir().mkpath(usual);
+    const auto removeMade = qScopeGuard([&] {
+        if (made)
+            QDir().rmdir(usual);
+    });
+    for (const QString &base : {QDir::tempPath(), usual}) {
+        SCOPED_TRACE(base.toStdString());
+        QTemporaryDir work(base + QStringLiteral("/work-XXXXXX"));
+        ASSERT_TRUE(work.isValid());
+        const QString folder = QFileInfo(work.path()).canonicalFilePath();
+        mivoratest::writeFileOrFail(folder + QStringLiteral("/kept.txt"), "kept\n");
+        const auto outcome = run(QStringLiteral("claude-code"),
+                                 QStringLiteral("rm -rf \"$TMPDIR\"/* 2>/dev/null; echo \"$TMPDIR\" > ran"), folder);
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        const QByteArray temporary = mivoratest::readFile(folder + QStringLiteral("/ran")).trimmed();
+        ASSERT_FALSE(temporary.isEmpty());
+        EXPECT_FALSE(Paths::liesIn(folder, QString::fromUtf8(temporary))) << temporary.constData();
+        EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/kept.txt")), "kept\n");
     }
 }
 
