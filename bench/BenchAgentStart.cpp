@@ -47,9 +47,10 @@ struct Setting {
         QDir().mkpath(home + "/.claude");
         QDir().mkpath(home + "/.codex");
         QDir().mkpath(home + "/tmp");
-        writeBenchFile(home + "/.codex/config.toml",
-                  "model = \"m\"\nmodel_provider = \"none\"\n[model_providers.none]\nname = \"none\"\n"
-                  "base_url = \"http://127.0.0.1:9/v1\"\nwire_api = \"responses\"\nenv_key = \"OPENAI_API_KEY\"\n");
+        writeBenchFile(
+            home + "/.codex/config.toml",
+            "model = \"m\"\nmodel_provider = \"none\"\n[model_providers.none]\nname = \"none\"\n"
+            "base_url = \"http://127.0.0.1:9/v1\"\nwire_api = \"responses\"\nenv_key = \"OPENAI_API_KEY\"\n");
         if (used)
             fillUsedAgentState(home);
         env = QProcessEnvironment::systemEnvironment();

@@ -104,9 +104,10 @@ bool runTask(benchmark::State &state, const Home &h, const AgentRunner::Environm
     clock.start();
     QString answer;
     try {
-        answer = mivoratest::run(runner.spustUkol(QString::fromLatin1(s_tools[agent]), QStringLiteral("Pokračuj."),
-                                                  h.fake.project(), QStringLiteral("req-1"), lintrel::Uuid::random(),
-                                                  std::move(session), [](const QString &) {}, [](const QString &) {}))
+        answer = mivoratest::run(runner.spustUkol(
+                                     QString::fromLatin1(s_tools[agent]), QStringLiteral("Pokračuj."), h.fake.project(),
+                                     QStringLiteral("req-1"), lintrel::Uuid::random(), std::move(session),
+                                     [](const QString &) {}, [](const QString &) {}))
                      .first;
     } catch (const std::exception &e) {
         answer = QString::fromUtf8(e.what());
@@ -187,10 +188,11 @@ QByteArray historyLines(int agent, const QString &folder, int lines)
 // Where the agent keeps the session in `stateFolder`.
 QString sessionFile(int agent, const QString &stateFolder, const QString &folder)
 {
-    return agent == 0 ? stateFolder + QStringLiteral("/sessions/2026/12/01/rollout-2026-12-01T10-00-00-%1.jsonl")
-                                          .arg(QLatin1String(s_session))
-                      : stateFolder + QStringLiteral("/projects/%1/%2.jsonl")
-                                          .arg(projectKey(folder), QLatin1String(s_session));
+    return agent == 0 ? stateFolder
+                            + QStringLiteral("/sessions/2026/12/01/rollout-2026-12-01T10-00-00-%1.jsonl")
+                                  .arg(QLatin1String(s_session))
+                      : stateFolder
+                            + QStringLiteral("/projects/%1/%2.jsonl").arg(projectKey(folder), QLatin1String(s_session));
 }
 
 void BM_ResumedTask(benchmark::State &state)

@@ -135,7 +135,7 @@ void BM_FileRead(benchmark::State &state)
     if (names == 2)
         h.linkYoung();
     const QString name = names == 2 ? QStringLiteral("young.txt")
-        : twoNames                  ? QStringLiteral("two.txt")
+                         : twoNames ? QStringLiteral("two.txt")
                                     : QStringLiteral("one.txt");
     benchmark::DoNotOptimize(SouboryBridge::precist(name, std::nullopt, *h.slozky));
     std::chrono::steady_clock::duration spent{};

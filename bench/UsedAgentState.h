@@ -35,7 +35,7 @@ inline void fillUsedAgentState(const QString &home)
     fillBenchFolder(claude + "/agents", 20, 3000, ".md");
     for (int plugin = 0; plugin < 20; ++plugin)
         fillBenchFolder(claude + QStringLiteral("/plugins/p%1/skills").arg(plugin), 15, 28000, ".md"); // 8 MiB
-    fillBenchFolder(claude + "/projects/-home-user-project", 40, 512 * 1024, ".jsonl");               // 20 MiB
+    fillBenchFolder(claude + "/projects/-home-user-project", 40, 512 * 1024, ".jsonl");                // 20 MiB
     QByteArray projects = "{\"numStartups\":900,\"projects\":{";
     for (int i = 0; i < 10000; ++i) {
         if (i)
