@@ -203,7 +203,7 @@ struct SberatelZprav {
     QString chyba;
     /// The progress texts of the lines of one read, in order; the reading
     /// thread's alone.
-    QStringList prubehy;
+    QStringList progressTexts;
 };
 
 /// The outcome of one run.
@@ -578,9 +578,9 @@ std::function<void(QByteArrayView)> AgentRunner::obsluhaRadku(std::shared_ptr<co
             if (zprava->chyba)
                 sber->chyba = *zprava->chyba;
         }
-        // Passed on with the other progress of the same read (ohlasPrubehy).
+        // Passed on with the other progress of the same read (passOnProgress).
         if (zprava->prubeh)
-            sber->prubehy.append(std::move(*zprava->prubeh));
+            sber->progressTexts.append(std::move(*zprava->prubeh));
         // An error line ends the run at once; this is not a cancellation.
         if (zprava->chyba)
             beh->ukoncit();
@@ -592,15 +592,15 @@ std::function<void(QByteArrayView)> AgentRunner::obsluhaRadku(std::shared_ptr<co
 // thread for each of an agent's hundreds of short lines, and each wake-up
 // from another thread costs more than the line itself. The job may run
 // after the task ended, and then only reports the texts.
-std::function<void()> AgentRunner::ohlasPrubehy(std::shared_ptr<SberatelZprav> sber, QPointer<AgentRunner> self,
-                                                NaText naPrubeh)
+std::function<void()> AgentRunner::passOnProgress(std::shared_ptr<SberatelZprav> collected, QPointer<AgentRunner> self,
+                                                  NaText naPrubeh)
 {
-    return [sber, self, naPrubeh] {
-        if (sber->prubehy.isEmpty())
+    return [collected, self, naPrubeh] {
+        if (collected->progressTexts.isEmpty())
             return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, naPrubeh, texts = std::exchange(sber->prubehy, {})] {
+            [self, naPrubeh, texts = std::exchange(collected->progressTexts, {})] {
                 if (self && self->m_bezici) {
                     Bezici bezici = *self->m_bezici;
                     bezici.prubeh = texts.constLast();
@@ -721,7 +721,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     try {
         lines =
             readLines(settings.outputLimit, *proces, secrets, obsluhaRadku(adapter, sber, beh, secrets, self, naPrubeh),
-                      ohlasPrubehy(sber, self, naPrubeh));
+                      passOnProgress(sber, self, naPrubeh));
         QCoro::Task<VysledekProcesu> spusteni =
             proces->spustit(plan.program, plan.arguments, slozka, plan.environment, settings.taskLimit, {}, plan.setup);
         vysledek = co_await std::move(spusteni);

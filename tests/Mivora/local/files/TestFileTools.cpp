@@ -107,6 +107,12 @@ json chyba(const QString &text)
     return json{{"error", text.toStdString()}};
 }
 
+// A second name for `from`; false where the file system has none.
+bool hardLink(const QString &from, const QString &to)
+{
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
 class FileToolsTest : public ::testing::Test
 {
 protected:
@@ -323,10 +329,7 @@ TEST_F(FileToolsTest, ADoublyNamedFileIsKnownByTheStoresAsTheyAreNow)
     QDir(m_root).mkpath("proj");
     ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_rsa", "old key\n"));
     ASSERT_TRUE(mivoratest::writeFile(allowed + "/a.txt", "ahoj\n"));
-    const auto link = [](const QString &from, const QString &to) {
-        return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-    };
-    if (!link(allowed + "/a.txt", allowed + "/b.txt"))
+    if (!hardLink(allowed + "/a.txt", allowed + "/b.txt"))
         GTEST_SKIP() << "no hard links in " << m_root.toStdString() << ": " << std::strerror(errno);
     m_slozky->addChosen({allowed});
     const FileTools tools(*m_slozky);
@@ -348,7 +351,7 @@ TEST_F(FileToolsTest, ADoublyNamedFileIsKnownByTheStoresAsTheyAreNow)
           Late{home + "/.aws/credentials", "aws.txt"}}) {
         SCOPED_TRACE(late.name);
         ASSERT_TRUE(mivoratest::writeFile(late.store, "secret-made-late\n"));
-        ASSERT_TRUE(link(late.store, allowed + "/" + late.name));
+        ASSERT_TRUE(hardLink(late.store, allowed + "/" + late.name));
         const Outcome read = run(tools, "mac.files.read", {{"path", late.name}});
         EXPECT_FALSE(read.ok);
         EXPECT_NE(read.object.value("error", std::string()).find("nesahám"), std::string::npos) << read.object.dump();
@@ -360,7 +363,7 @@ TEST_F(FileToolsTest, ADoublyNamedFileIsKnownByTheStoresAsTheyAreNow)
     // A store's file moved out of it, with a second name of its own, is read
     // like any other once it is out.
     ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_moved", "no longer a key\n"));
-    ASSERT_TRUE(link(home + "/.ssh/id_moved", allowed + "/moved-too.txt"));
+    ASSERT_TRUE(hardLink(home + "/.ssh/id_moved", allowed + "/moved-too.txt"));
     EXPECT_FALSE(run(tools, "mac.files.read", {{"path", "moved-too.txt"}}).ok);
     ASSERT_TRUE(QFile::rename(home + "/.ssh/id_moved", allowed + "/moved.txt"));
     EXPECT_EQ(run(tools, "mac.files.read", {{"path", "moved.txt"}}).object, json({{"content", "no longer a key\n"}}));
@@ -392,15 +395,12 @@ TEST_F(FileToolsTest, AFileNamedTwiceLateIsReadAtOnceAfterAStoreChanged)
     ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_rsa", "key\n"));
     ASSERT_TRUE(mivoratest::writeFile(allowed + "/a.txt", "ahoj\n"));
     ASSERT_TRUE(mivoratest::writeFile(allowed + "/c.txt", "ahoj\n"));
-    const auto link = [](const QString &from, const QString &to) {
-        return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-    };
     m_slozky->addChosen({allowed});
     const FileTools tools(*m_slozky);
     CredentialStoreIndex &index = CredentialStoreIndex::shared();
     // The index stands before the second name is made.
     EXPECT_EQ(run(tools, "mac.files.read", {{"path", "c.txt"}}).object, json({{"content", "ahoj\n"}}));
-    if (!link(allowed + "/a.txt", allowed + "/b.txt"))
+    if (!hardLink(allowed + "/a.txt", allowed + "/b.txt"))
         GTEST_SKIP() << "no hard links in " << m_root.toStdString() << ": " << std::strerror(errno);
     EXPECT_EQ(run(tools, "mac.files.read", {{"path", "b.txt"}}).object, json({{"content", "ahoj\n"}}));
 
@@ -420,7 +420,7 @@ TEST_F(FileToolsTest, AFileNamedTwiceLateIsReadAtOnceAfterAStoreChanged)
     EXPECT_LE(index.waitsForUpdates() - waits, s_reads / 4);
 
     ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_late", "secret-made-late\n"));
-    ASSERT_TRUE(link(home + "/.ssh/id_late", allowed + "/late.txt"));
+    ASSERT_TRUE(hardLink(home + "/.ssh/id_late", allowed + "/late.txt"));
     const Outcome late = run(tools, "mac.files.read", {{"path", "late.txt"}});
     EXPECT_FALSE(late.ok);
     EXPECT_EQ(late.object.dump().find("secret-made-late"), std::string::npos) << late.object.dump();
