@@ -215,13 +215,11 @@ CredentialStoreIndex::Answer CredentialStoreIndex::find(const QString &home, con
 CredentialStoreIndex::Pending CredentialStoreIndex::amongPending(const Snapshot &snapshot,
                                                                  const struct stat &file) const
 {
-    // Each entry is looked at where it is now (a few of them: a browser
-    // saving its session makes one or two); more wait for the update.
-    static constexpr std::size_t s_mostLooked = 64;
     // Under m_lock. An event not yet read, or one being read, may name a
-    // place of this file in a store; a whole walk ahead may change them all.
+    // place of this file in a store; a whole walk ahead may change them all;
+    // more entries than are looked at wait for the update too.
     if (m_draining || m_pendingWalk || readable(m_watcher) || snapshot.generation < m_requested
-        || m_pending.size() > s_mostLooked)
+        || m_pending.size() > s_mostPending)
         return {};
     for (const auto &[path, store] : m_pending) {
         struct stat info {};
@@ -410,7 +408,15 @@ bool CredentialStoreIndex::takeEvents(Change &change)
     const std::size_t listed = change.added.size();
     const bool changed = changedByEvents(change);
     std::lock_guard lock(m_lock);
-    m_pending.insert(m_pending.end(), change.added.begin() + std::ptrdiff_t(listed), change.added.end());
+    // A name made again (a browser saving its session under the same
+    // temporary name) is listed once; past the most, one more marks the
+    // list too long.
+    for (auto entry = change.added.cbegin() + std::ptrdiff_t(listed); entry != change.added.cend(); ++entry) {
+        if (m_pending.size() > s_mostPending)
+            break;
+        if (std::find(m_pending.cbegin(), m_pending.cend(), *entry) == m_pending.cend())
+            m_pending.push_back(*entry);
+    }
     m_pendingWalk = m_pendingWalk || change.full;
     m_draining = false;
     m_updated.notify_all();

@@ -181,6 +181,9 @@ private:
     // and not yet taken into m_snapshot, by store; whether it is reading
     // events now; whether what it read (or the stat road) needs a whole walk.
     std::vector<std::pair<QByteArray, int>> m_pending;
+    // Each listed entry is looked at where it is now by a question (a few:
+    // a browser saving its session makes one or two names).
+    static constexpr std::size_t s_mostPending = 64;
     bool m_draining = false;
     bool m_pendingWalk = false;
     int m_wake[2] = {-1, -1};             // a pipe: a new request, or the end
