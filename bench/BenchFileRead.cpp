@@ -6,7 +6,8 @@
 // stores' files; the ratio of the two is the counter two_names_to_ordinary.
 // names:1 reads a file whose names are older than the stores' index, names:2
 // one whose second name was made after the index was built (as every hard
-// link made while the app runs is).
+// link made while the app runs is) and which changed (its mode) just before
+// each read (untimed), so it is younger than whatever the index took in.
 //
 // BM_StoreChange times what one change in a store costs the app: a file made
 // in the browser profile and linked into the allowed folder, then read there
@@ -30,6 +31,7 @@
 #include <thread>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -139,10 +141,14 @@ void BM_FileRead(benchmark::State &state)
                                     : QStringLiteral("one.txt");
     benchmark::DoNotOptimize(SouboryBridge::precist(name, std::nullopt, *h.slozky));
     std::chrono::steady_clock::duration spent{};
+    const QByteArray young = QFile::encodeName(h.folder + "/young.txt");
     for (auto _ : state) {
-        if (changed) {
+        if (changed || names == 2) {
             state.PauseTiming();
-            h.changeStore();
+            if (changed)
+                h.changeStore();
+            if (names == 2 && ::chmod(young.constData(), state.iterations() % 2 ? 0600 : 0644) != 0)
+                state.SkipWithError("no change of mode");
             state.ResumeTiming();
         }
         const auto start = std::chrono::steady_clock::now();
