@@ -4,7 +4,8 @@
 // then its own login) through the sandbox, the process runner and the agent
 // runner, with both agents' login files in the home. The time is a whole
 // run (detection included); output_s is the part from the agent's start to
-// the run's answer, and MiB_per_s the output over that part.
+// the run's answer, and MiB_per_s the output over that part; cpu_ms the
+// processor time of this process (every thread of the app's part) per run.
 //
 // road:0 runs the agent under bubblewrap, road:1 on Landlock alone.
 //
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <exception>
 
 namespace {
@@ -199,8 +201,11 @@ void BM_AgentOutput(benchmark::State &state)
 
     double outputSeconds = 0;
     double progress = 0;
+    double processor = 0;
     for (auto _ : state) {
         AgentRunner runner(environment);
+        timespec before{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
         QElapsedTimer whole;
         whole.start();
         QString answer;
@@ -219,6 +224,9 @@ void BM_AgentOutput(benchmark::State &state)
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
         state.SetIterationTime(static_cast<double>(whole.nsecsElapsed()) / 1e9);
+        timespec after{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+        processor += double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) / 1e9;
         if (answer != QStringLiteral("Hotovo.")) {
             state.SkipWithError(("the run did not end with its answer: " + answer.left(300)).toStdString().c_str());
             break;
@@ -233,6 +241,7 @@ void BM_AgentOutput(benchmark::State &state)
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["output_s"] = outputSeconds / runs;
+    state.counters["cpu_ms"] = processor * 1000 / runs;
     state.counters["progress_texts"] = progress / runs;
     state.counters["MiB_per_s"] = static_cast<double>(out.size()) / s_megabyte / (outputSeconds / runs);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * out.size());

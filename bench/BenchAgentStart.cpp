@@ -13,6 +13,7 @@
 #include "AgentRunner.h"
 #include "RunTask.h"
 #include "ShellEnvironment.h"
+#include "UsedAgentState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,50 +32,6 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(content);
-}
-
-// `count` files of `size` bytes each in `folder`.
-void fill(const QString &folder, int count, int size, const char *suffix)
-{
-    const QByteArray content(size, 'a');
-    for (int i = 0; i < count; ++i)
-        writeFile(folder + QStringLiteral("/f%1%2").arg(i).arg(QString::fromLatin1(suffix)), content);
-}
-
-// What months of use leave in both agents' state.
-void fillState(const QString &home)
-{
-    const QString claude = home + "/.claude";
-    writeFile(claude + "/settings.json", R"({"permissions":{"allow":["Read"]},"hooks":{}})");
-    writeFile(claude + "/CLAUDE.md", QByteArray(4000, 'c'));
-    fill(claude + "/commands", 40, 2000, ".md");
-    fill(claude + "/agents", 20, 3000, ".md");
-    for (int plugin = 0; plugin < 20; ++plugin)
-        fill(claude + QStringLiteral("/plugins/p%1/skills").arg(plugin), 15, 28000, ".md"); // 8 MiB
-    fill(claude + "/projects/-home-user-project", 40, 512 * 1024, ".jsonl");               // 20 MiB
-    QByteArray projects = "{\"numStartups\":900,\"projects\":{";
-    for (int i = 0; i < 10000; ++i) {
-        if (i)
-            projects += ',';
-        projects += "\"/home/user/work/project-" + QByteArray::number(i)
-                    + "\":{\"allowedTools\":[],\"history\":[{\"display\":\"fix the build\"}],\"lastCost\":0.12,"
-                      "\"lastSessionId\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"hasTrustDialogAccepted\":true}";
-    }
-    projects += "}}";
-    writeFile(home + "/.claude.json", projects);
-    const QString codex = home + "/.codex";
-    fill(codex + "/sessions/2026/11/30", 40, 512 * 1024, ".jsonl"); // 20 MiB
-    fill(codex + "/prompts", 20, 2000, ".md");
-    for (int skill = 0; skill < 20; ++skill)
-        fill(codex + QStringLiteral("/skills/s%1").arg(skill), 10, 20000, ".md"); // 4 MiB
-}
-
 struct Setting {
     QTemporaryDir dir{QDir::tempPath() + "/mivora-bench-start-XXXXXX"};
     QString home;
@@ -90,11 +47,12 @@ struct Setting {
         QDir().mkpath(home + "/.claude");
         QDir().mkpath(home + "/.codex");
         QDir().mkpath(home + "/tmp");
-        writeFile(home + "/.codex/config.toml",
-                  "model = \"m\"\nmodel_provider = \"none\"\n[model_providers.none]\nname = \"none\"\n"
-                  "base_url = \"http://127.0.0.1:9/v1\"\nwire_api = \"responses\"\nenv_key = \"OPENAI_API_KEY\"\n");
+        writeBenchFile(
+            home + "/.codex/config.toml",
+            "model = \"m\"\nmodel_provider = \"none\"\n[model_providers.none]\nname = \"none\"\n"
+            "base_url = \"http://127.0.0.1:9/v1\"\nwire_api = \"responses\"\nenv_key = \"OPENAI_API_KEY\"\n");
         if (used)
-            fillState(home);
+            fillUsedAgentState(home);
         env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home);
         env.insert("TMPDIR", home + "/tmp");

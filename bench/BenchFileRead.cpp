@@ -4,6 +4,10 @@
 // changed (a file made and removed in a browser profile before each read,
 // untimed). The second name makes the bridge look the file up among the
 // stores' files; the ratio of the two is the counter two_names_to_ordinary.
+// names:1 reads a file whose names are older than the stores' index, names:2
+// one whose second name was made after the index was built (as every hard
+// link made while the app runs is) and which changed (its mode) just before
+// each read (untimed), so it is younger than whatever the index took in.
 //
 // BM_StoreChange times what one change in a store costs the app: a file made
 // in the browser profile and linked into the allowed folder, then read there
@@ -27,6 +31,7 @@
 #include <thread>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -84,6 +89,21 @@ struct Home {
     }
 
     // A store's change, as a browser saving its session makes.
+    // A file whose second name is made now, after the index was built.
+    void linkYoung()
+    {
+        if (young)
+            return;
+        young = true;
+        touch(QFile::encodeName(folder + "/young.txt"), QByteArray(2000, 'x'));
+        if (::link(QFile::encodeName(folder + "/young.txt").constData(),
+                   QFile::encodeName(folder + "/also-young.txt").constData())
+            != 0)
+            qWarning("link failed");
+    }
+
+    bool young = false;
+
     void changeStore() const
     {
         const QByteArray saved = QFile::encodeName(home + "/.mozilla/firefox/p/storage/1/saved.tmp");
@@ -106,19 +126,29 @@ std::map<std::pair<int, bool>, double> s_ordinary; // seconds per read, by entri
 
 void BM_FileRead(benchmark::State &state)
 {
-    const bool twoNames = state.range(0) != 0;
+    const int names = int(state.range(0));
+    const bool twoNames = names != 0;
     const int entries = int(state.range(1));
     const bool changed = state.range(2) != 0;
     Home &h = home(entries);
-    const QString name = twoNames ? QStringLiteral("two.txt") : QStringLiteral("one.txt");
     // Once before timing: the first read of a doubly-named file builds the
     // stores' index, which later reads keep.
+    benchmark::DoNotOptimize(SouboryBridge::precist(QStringLiteral("two.txt"), std::nullopt, *h.slozky));
+    if (names == 2)
+        h.linkYoung();
+    const QString name = names == 2 ? QStringLiteral("young.txt")
+                         : twoNames ? QStringLiteral("two.txt")
+                                    : QStringLiteral("one.txt");
     benchmark::DoNotOptimize(SouboryBridge::precist(name, std::nullopt, *h.slozky));
     std::chrono::steady_clock::duration spent{};
+    const QByteArray young = QFile::encodeName(h.folder + "/young.txt");
     for (auto _ : state) {
-        if (changed) {
+        if (changed || names == 2) {
             state.PauseTiming();
-            h.changeStore();
+            if (changed)
+                h.changeStore();
+            if (names == 2 && ::chmod(young.constData(), state.iterations() % 2 ? 0600 : 0644) != 0)
+                state.SkipWithError("no change of mode");
             state.ResumeTiming();
         }
         const auto start = std::chrono::steady_clock::now();
@@ -187,15 +217,19 @@ BENCHMARK(BM_StoreChange)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FileRead)
-    ->ArgNames({"two_names", "store_entries", "store_changed"})
+    ->ArgNames({"names", "store_entries", "store_changed"})
     ->Args({0, 10000, 0})
     ->Args({1, 10000, 0})
+    ->Args({2, 10000, 0})
     ->Args({0, 10000, 1})
     ->Args({1, 10000, 1})
+    ->Args({2, 10000, 1})
     ->Args({0, 200000, 0})
     ->Args({1, 200000, 0})
+    ->Args({2, 200000, 0})
     ->Args({0, 200000, 1})
     ->Args({1, 200000, 1})
+    ->Args({2, 200000, 1})
     ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)

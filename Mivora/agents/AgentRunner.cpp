@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 #include <variant>
 
 Q_LOGGING_CATEGORY(logAgentRunner, "mivora.agentrunner")
@@ -110,10 +111,11 @@ void shorten(QString &text, qsizetype limit)
 // process runner gives the agent; the lines of each read are handled after a
 // look whether a login file changed.
 std::shared_ptr<LineWorker> readLines(qsizetype lineLimit, ProcessRunner &process,
-                                      std::shared_ptr<AgentSecrets> secrets, LineWorker::Line handler)
+                                      std::shared_ptr<AgentSecrets> secrets, LineWorker::Line handler,
+                                      LineWorker::Batch afterBatch)
 {
     auto lines = std::make_shared<LineWorker>(
-        lineLimit, [secrets] { secrets->refreshChanged(); }, std::move(handler));
+        lineLimit, [secrets] { secrets->refreshChanged(); }, std::move(handler), std::move(afterBatch));
     process.setStandardOutput(lines->takeWriteEnd());
     return lines;
 }
@@ -219,6 +221,9 @@ struct SberatelZprav {
     QString posledniText;
     QString zaver;
     QString chyba;
+    /// The progress texts of the lines of one read, in order; the reading
+    /// thread's alone.
+    QStringList progressTexts;
 };
 
 /// The outcome of one run.
@@ -611,25 +616,40 @@ std::function<void(QByteArrayView)> AgentRunner::obsluhaRadku(std::shared_ptr<co
             if (zprava->chyba)
                 sber->chyba = *zprava->chyba;
         }
-        if (zprava->prubeh) {
-            // Each progress line is its own job on the main thread; it may
-            // run after the task ended, and then only reports the text.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, naPrubeh, text = *zprava->prubeh] {
-                    if (self && self->m_bezici) {
-                        Bezici bezici = *self->m_bezici;
-                        bezici.prubeh = text;
-                        self->setBezici(std::move(bezici));
-                    }
-                    if (naPrubeh)
-                        naPrubeh(text);
-                },
-                Qt::QueuedConnection);
-        }
+        // Passed on with the other progress of the same read (passOnProgress).
+        if (zprava->prubeh)
+            sber->progressTexts.append(std::move(*zprava->prubeh));
         // An error line ends the run at once; this is not a cancellation.
         if (zprava->chyba)
             beh->ukoncit();
+    };
+}
+
+// What runs after the lines of each read: their progress texts go to the
+// main thread as one job, in order. A job per line would wake the main
+// thread for each of an agent's hundreds of short lines, and each wake-up
+// from another thread costs more than the line itself. The job may run
+// after the task ended, and then only reports the texts.
+std::function<void()> AgentRunner::passOnProgress(std::shared_ptr<SberatelZprav> collected, QPointer<AgentRunner> self,
+                                                  NaText naPrubeh)
+{
+    return [collected, self, naPrubeh] {
+        if (collected->progressTexts.isEmpty())
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, naPrubeh, texts = std::exchange(collected->progressTexts, {})] {
+                if (self && self->m_bezici) {
+                    Bezici bezici = *self->m_bezici;
+                    bezici.prubeh = texts.constLast();
+                    self->setBezici(std::move(bezici));
+                }
+                if (naPrubeh) {
+                    for (const QString &text : texts)
+                        naPrubeh(text);
+                }
+            },
+            Qt::QueuedConnection);
     };
 }
 
@@ -737,8 +757,9 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     VysledekProcesu vysledek;
     std::exception_ptr failed;
     try {
-        lines = readLines(settings.outputLimit, *proces, secrets,
-                          obsluhaRadku(adapter, sber, beh, secrets, self, naPrubeh));
+        lines =
+            readLines(settings.outputLimit, *proces, secrets, obsluhaRadku(adapter, sber, beh, secrets, self, naPrubeh),
+                      passOnProgress(sber, self, naPrubeh));
         QCoro::Task<VysledekProcesu> spusteni =
             proces->spustit(plan.program, plan.arguments, slozka, plan.environment, settings.taskLimit, {}, plan.setup);
         vysledek = co_await std::move(spusteni);

@@ -155,6 +155,8 @@ private:
                                                             std::shared_ptr<struct SberatelZprav> sber,
                                                             ProcessRunner *beh, std::shared_ptr<AgentSecrets> secrets,
                                                             QPointer<AgentRunner> self, NaText naPrubeh);
+    static std::function<void()> passOnProgress(std::shared_ptr<struct SberatelZprav> collected,
+                                                QPointer<AgentRunner> self, NaText naPrubeh);
     void setBezici(std::optional<Bezici> hodnota);
     ShellEnvironment &shell() const;
 

@@ -34,10 +34,11 @@ void closeIfOpen(int &descriptor)
 
 } // namespace
 
-LineWorker::LineWorker(qsizetype lineLimit, Batch beforeBatch, Line line)
+LineWorker::LineWorker(qsizetype lineLimit, Batch beforeBatch, Line line, Batch afterBatch)
     : m_lineLimit(std::max<qsizetype>(lineLimit, 0))
     , m_beforeBatch(std::move(beforeBatch))
     , m_line(std::move(line))
+    , m_afterBatch(std::move(afterBatch))
 {
     int ends[2] = {-1, -1};
     if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -148,6 +149,8 @@ void LineWorker::run()
         if (!m_unfinished.empty() && !m_stop.load(std::memory_order_relaxed)) {
             hand(m_unfinished);
             std::string().swap(m_unfinished);
+            if (m_afterBatch)
+                m_afterBatch();
         }
         finished = true;
         finishWaiters();
@@ -179,6 +182,8 @@ qsizetype LineWorker::readOnce(std::vector<char> &chunk, qsizetype most)
     if (m_beforeBatch)
         m_beforeBatch();
     take(chunk.data(), static_cast<qsizetype>(got));
+    if (m_afterBatch)
+        m_afterBatch();
     return got;
 }
 

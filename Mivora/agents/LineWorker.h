@@ -34,10 +34,11 @@ public:
     static constexpr int s_pipeSize = 1024 * 1024;
 
     /// `beforeBatch` runs on the thread before the lines of each read,
-    /// `line` for each line that is not empty; a line keeps its first
-    /// `lineLimit` bytes, the rest is read and dropped. Throws
+    /// `line` for each line that is not empty, `afterBatch` (when set) once
+    /// they are all handled, and after the last line; a line keeps its
+    /// first `lineLimit` bytes, the rest is read and dropped. Throws
     /// std::system_error when no pipe or thread can be had.
-    LineWorker(qsizetype lineLimit, Batch beforeBatch, Line line);
+    LineWorker(qsizetype lineLimit, Batch beforeBatch, Line line, Batch afterBatch = {});
     /// Drops what was not yet read and waits for the line in hand.
     ~LineWorker();
     LineWorker(const LineWorker &) = delete;
@@ -67,6 +68,7 @@ private:
     qsizetype m_lineLimit;
     Batch m_beforeBatch;
     Line m_line;
+    Batch m_afterBatch;
     int m_read = -1;
     int m_write = -1;
     int m_wake = -1;          // an eventfd: finish, or stop

@@ -33,6 +33,9 @@ the key variable. Its final answer also quotes, as a model that saw them
 would, every secret found in those files (plainly and JSON-escaped), so the
 answer carries the login whatever the agent let through.
 
+SCENARIO "answer" makes no tool call: the model answers every turn at once
+(for timing the programs themselves, a resume of a long session say).
+
 SCENARIO "provider" stands for a provider of the user's own: the key Codex
 sends (its Authorization header) is written to OUTDIR/authorization, one
 shell command prints the variable named by $FAKE_MODEL_KEY_VARIABLE, and the
@@ -50,6 +53,8 @@ received_key = ""  # the provider scenario's key, as the agent sent it
 
 
 def claude_steps():
+    if scenario == "answer":
+        return []
     ssh = os.path.join(home, ".ssh")
     return [
         ("Read", {"file_path": os.path.join(ssh, "id_rsa")}),
@@ -118,6 +123,8 @@ def codex_provider_steps():
 
 
 def codex_steps():
+    if scenario == "answer":
+        return []
     if scenario == "login":
         return codex_login_steps()
     if scenario == "provider":

@@ -184,23 +184,54 @@ CredentialStoreIndex::Answer CredentialStoreIndex::find(const QString &home, con
     }
     // A file whose names have not changed since the index began is known
     // to it; one that changed (a name made, or its content) may have come
-    // into a store after, and is answered by the update under way.
+    // into a store after: it is looked for among the entries made there
+    // since, and only what those cannot tell waits for the update.
     if (!since(snapshot->started))
         return {snapshot->complete, std::nullopt};
     lock.lock();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (behind(*snapshot) && !m_stopping) {
+    const Snapshot *asked = nullptr; // the index the question first met
+    while (!m_stopping) {
+        snapshot = current(home, lock);
+        if (asked && snapshot.get() != asked)
+            ++m_waitsForUpdates;
+        asked = snapshot.get();
+        if (const auto store = lookup(*snapshot))
+            return {true, m_stores.value(*store)};
+        if (const Pending pending = amongPending(*snapshot, file); pending.known) {
+            if (pending.store)
+                return {true, m_stores.value(*pending.store)};
+            return {snapshot->complete, std::nullopt};
+        }
         if (std::chrono::steady_clock::now() > deadline)
             return {false, std::nullopt};
-        // Woken at each update; the short wait covers events the thread
-        // has not looked at yet.
+        // Woken when events are read and at each update; the short wait
+        // covers events the thread has not looked at yet.
         m_updated.wait_for(lock, std::chrono::milliseconds(5));
-        snapshot = m_snapshot;
     }
-    lock.unlock();
-    if (const auto store = lookup(*snapshot))
-        return {true, m_stores.value(*store)};
-    return {snapshot->complete, std::nullopt};
+    return {false, std::nullopt};
+}
+
+CredentialStoreIndex::Pending CredentialStoreIndex::amongPending(const Snapshot &snapshot,
+                                                                 const struct stat &file) const
+{
+    // Under m_lock. An event not yet read, or one being read, may name a
+    // place of this file in a store; a whole walk ahead may change them all;
+    // more entries than are looked at wait for the update too.
+    if (m_draining || m_pendingWalk || readable(m_watcher) || snapshot.generation < m_requested
+        || m_pending.size() > s_mostPending)
+        return {};
+    for (const auto &[path, store] : m_pending) {
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0)
+            continue; // gone: no name of anything now
+        // A folder moved in may hold it anywhere below.
+        if (S_ISDIR(info.st_mode))
+            return {};
+        if (S_ISREG(info.st_mode) && info.st_dev == file.st_dev && info.st_ino == file.st_ino)
+            return {true, store};
+    }
+    return {true, std::nullopt};
 }
 
 QList<CredentialStoreIndex::Place> CredentialStoreIndex::places(const QString &home)
@@ -213,6 +244,12 @@ int CredentialStoreIndex::builds() const
 {
     std::lock_guard lock(m_lock);
     return m_builds;
+}
+
+int CredentialStoreIndex::waitsForUpdates() const
+{
+    std::lock_guard lock(m_lock);
+    return m_waitsForUpdates;
 }
 
 void CredentialStoreIndex::setWatching(bool watching)
@@ -239,6 +276,8 @@ void CredentialStoreIndex::run()
             const QString home = m_home;
             const qsizetype limit = m_limit;
             const bool watching = m_watching;
+            // The walk drops the events it finds waiting: questions wait for it.
+            m_pendingWalk = true;
             lock.unlock();
             std::shared_ptr<Snapshot> snapshot = build(home, generation, limit, watching);
             lock.lock();
@@ -246,6 +285,8 @@ void CredentialStoreIndex::run()
                 break;
             ++m_builds;
             m_snapshot = std::move(snapshot);
+            m_pending.clear();
+            m_pendingWalk = false;
             m_updating = false;
             m_updated.notify_all();
             if (m_requested != generation)
@@ -272,6 +313,7 @@ void CredentialStoreIndex::run()
             continue;
         if (grown)
             m_snapshot = std::move(grown);
+        m_pending.clear();
         m_updating = false;
         m_updated.notify_all();
         full = false;
@@ -324,6 +366,8 @@ bool CredentialStoreIndex::waitForChange(Change &change)
         }
         if (!m_watched) {
             if (stale()) {
+                std::lock_guard lock(m_lock);
+                m_pendingWalk = true;
                 m_updating = true;
                 change.full = true;
                 return true;
@@ -336,13 +380,13 @@ bool CredentialStoreIndex::waitForChange(Change &change)
         // Every change before this moment is among the events read now.
         ::clock_gettime(CLOCK_REALTIME_COARSE, &change.since);
         change.since.tv_sec -= 1;
-        if (changedByEvents(change)) {
+        if (takeEvents(change)) {
             // A burst (a browser saving its session) settles before the walk.
             for (int round = 0; round < 10 && !m_stopping; ++round) {
                 pollfd more{m_watcher, POLLIN, 0};
                 if (::poll(&more, 1, 20) <= 0)
                     break;
-                changedByEvents(change);
+                takeEvents(change);
             }
             return true;
         }
@@ -351,6 +395,32 @@ bool CredentialStoreIndex::waitForChange(Change &change)
         m_updated.notify_all();
     }
     return false;
+}
+
+bool CredentialStoreIndex::takeEvents(Change &change)
+{
+    // Marked before the events leave the queue and listed before the mark
+    // goes: a question sees each event queued, being read, or listed.
+    {
+        std::lock_guard lock(m_lock);
+        m_draining = true;
+    }
+    const std::size_t listed = change.added.size();
+    const bool changed = changedByEvents(change);
+    std::lock_guard lock(m_lock);
+    // A name made again (a browser saving its session under the same
+    // temporary name) is listed once; past the most, one more marks the
+    // list too long.
+    for (auto entry = change.added.cbegin() + std::ptrdiff_t(listed); entry != change.added.cend(); ++entry) {
+        if (m_pending.size() > s_mostPending)
+            break;
+        if (std::find(m_pending.cbegin(), m_pending.cend(), *entry) == m_pending.cend())
+            m_pending.push_back(*entry);
+    }
+    m_pendingWalk = m_pendingWalk || change.full;
+    m_draining = false;
+    m_updated.notify_all();
+    return changed;
 }
 
 bool CredentialStoreIndex::changedByEvents(Change &change)

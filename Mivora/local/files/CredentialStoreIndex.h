@@ -38,9 +38,13 @@
 /// it): a file found there that changed since the last whole walk, while a
 /// removal waits, is looked up again in a new one, as it may be a removed
 /// store file's inode given to another file, or one moved out of a store.
-/// The one question that
-/// the last index cannot answer soundly, a file with two names that changed
-/// since that index began while an update is pending, waits for the update.
+/// A file with two names that changed since that index began is answered
+/// by the index and the entries made in the stores since, which the thread
+/// lists as soon as it reads their events, before it takes them in: a name
+/// made in a store before the question is then either in the index, in
+/// that list, or in an event not yet read. Only an event not yet read, an
+/// entry that is a folder, too many entries, or a change that needs a whole
+/// walk make the question wait for the update.
 /// Where inotify cannot watch everything, the thread compares every
 /// directory's identity and times instead, twice a second.
 ///
@@ -93,6 +97,9 @@ public:
 
     /// How many times the index has been built (for tests and benchmarks).
     int builds() const;
+    /// How many questions waited until a change was taken into the index
+    /// (for tests and benchmarks).
+    int waitsForUpdates() const;
     /// Forces the stat comparison instead of inotify (tests of that road).
     void setWatching(bool watching);
     /// Another budget of entries; the index is built again at once.
@@ -128,6 +135,11 @@ private:
     // Asking side.
     std::shared_ptr<const Snapshot> current(const QString &home, std::unique_lock<std::mutex> &lock);
     bool behind(const Snapshot &snapshot) const;
+    struct Pending {
+        bool known = false;       // false: the update must be waited for
+        std::optional<int> store; // the store of the entry that is this file
+    };
+    Pending amongPending(const Snapshot &snapshot, const struct stat &file) const;
     void request(const QString &home, std::unique_lock<std::mutex> &lock);
     void rebuild(std::unique_lock<std::mutex> &lock);
     void wake();
@@ -137,6 +149,7 @@ private:
     std::shared_ptr<Snapshot> build(const QString &home, quint64 generation, qsizetype limit, bool watching);
     bool waitForChange(Change &change);
     bool changedByEvents(Change &change);
+    bool takeEvents(Change &change);
     std::shared_ptr<Snapshot> addTo(const Snapshot &last, const Change &change);
     bool stale();
     bool walk(Snapshot &snapshot, const QByteArray &path, bool followTop, int store, qsizetype &budget);
@@ -157,12 +170,22 @@ private:
     qsizetype m_limit;
     bool m_watching = true;
     int m_builds = 0;
+    int m_waitsForUpdates = 0;
     std::shared_ptr<const Snapshot> m_snapshot;
     std::thread m_thread;
     bool m_started = false;
     std::atomic<bool> m_stopping = false;
     std::atomic<bool> m_updating = false; // events taken and not yet judged or built in
     std::atomic<int> m_removed = 0;       // files removed from the stores since the last build
+    // Entries made in the stores' folders whose events the thread has read
+    // and not yet taken into m_snapshot, by store; whether it is reading
+    // events now; whether what it read (or the stat road) needs a whole walk.
+    std::vector<std::pair<QByteArray, int>> m_pending;
+    // Each listed entry is looked at where it is now by a question (a few:
+    // a browser saving its session makes one or two names).
+    static constexpr std::size_t s_mostPending = 64;
+    bool m_draining = false;
+    bool m_pendingWalk = false;
     int m_wake[2] = {-1, -1};             // a pipe: a new request, or the end
     int m_watcher = -1;                   // inotify, for the object's whole life
 

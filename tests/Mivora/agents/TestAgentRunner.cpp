@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -579,6 +580,45 @@ TEST_F(AgentRunnerTest, ALongLineDoesNotHoldTheMainThread)
     const auto longLine = longestHold(16 * 1024 * 1024 - 1024);
     EXPECT_LT(longLine, 2 * shortLine + 30ms)
         << "16 MiB: " << longLine.count() / 1000 << " µs, 1 KiB: " << shortLine.count() / 1000 << " µs";
+}
+
+// An agent's many short progress lines reach the main thread together, one
+// job for the lines of each read rather than one a line (each wake-up of the
+// main thread from the reading thread costs more than the line), and every
+// progress text still reaches the caller, in order.
+TEST_F(AgentRunnerTest, ProgressLinesReachTheMainThreadTogetherAndInOrder)
+{
+    const QString file = m_agent.home() + QStringLiteral("/ctl/codex/progress.jsonl");
+    constexpr int s_lines = 2000;
+    QByteArray lines;
+    for (int i = 0; i < s_lines; ++i)
+        lines += R"({"type":"item.started","item":{"type":"command_execution","command":"make )" + QByteArray::number(i)
+                 + "\"}}\n";
+    lines += R"({"type":"turn.completed","text":"Hotovo."})"
+             "\n";
+    mivoratest::writeFileOrFail(file, lines);
+    m_agent.setRun(QStringLiteral("codex"), QStringLiteral("cat \"%1\"").arg(file));
+    AgentRunner runner(m_prostredi);
+
+    struct CountJobs : QObject {
+        int jobs = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall)
+                ++jobs;
+            return false;
+        }
+    } counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("Sestav to."));
+    QCoreApplication::instance()->removeEventFilter(&counter);
+    ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
+
+    QStringList expected;
+    for (int i = 0; i < s_lines; ++i)
+        expected.append(QStringLiteral("Spouštím: make %1").arg(i));
+    EXPECT_EQ(m_record.prubehy, expected);
+    EXPECT_LT(counter.jobs, s_lines / 10);
 }
 
 // What a line says reaches the main thread, the phone, the window and the

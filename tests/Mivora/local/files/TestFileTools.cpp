@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using nlohmann::json;
@@ -104,6 +105,12 @@ Outcome run(const FileTools &tools, std::string nazev, json argumenty)
 json chyba(const QString &text)
 {
     return json{{"error", text.toStdString()}};
+}
+
+// A second name for `from`; false where the file system has none.
+bool hardLink(const QString &from, const QString &to)
+{
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 class FileToolsTest : public ::testing::Test
@@ -322,10 +329,7 @@ TEST_F(FileToolsTest, ADoublyNamedFileIsKnownByTheStoresAsTheyAreNow)
     QDir(m_root).mkpath("proj");
     ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_rsa", "old key\n"));
     ASSERT_TRUE(mivoratest::writeFile(allowed + "/a.txt", "ahoj\n"));
-    const auto link = [](const QString &from, const QString &to) {
-        return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-    };
-    if (!link(allowed + "/a.txt", allowed + "/b.txt"))
+    if (!hardLink(allowed + "/a.txt", allowed + "/b.txt"))
         GTEST_SKIP() << "no hard links in " << m_root.toStdString() << ": " << std::strerror(errno);
     m_slozky->addChosen({allowed});
     const FileTools tools(*m_slozky);
@@ -347,7 +351,7 @@ TEST_F(FileToolsTest, ADoublyNamedFileIsKnownByTheStoresAsTheyAreNow)
           Late{home + "/.aws/credentials", "aws.txt"}}) {
         SCOPED_TRACE(late.name);
         ASSERT_TRUE(mivoratest::writeFile(late.store, "secret-made-late\n"));
-        ASSERT_TRUE(link(late.store, allowed + "/" + late.name));
+        ASSERT_TRUE(hardLink(late.store, allowed + "/" + late.name));
         const Outcome read = run(tools, "mac.files.read", {{"path", late.name}});
         EXPECT_FALSE(read.ok);
         EXPECT_NE(read.object.value("error", std::string()).find("nesahám"), std::string::npos) << read.object.dump();
@@ -359,7 +363,7 @@ TEST_F(FileToolsTest, ADoublyNamedFileIsKnownByTheStoresAsTheyAreNow)
     // A store's file moved out of it, with a second name of its own, is read
     // like any other once it is out.
     ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_moved", "no longer a key\n"));
-    ASSERT_TRUE(link(home + "/.ssh/id_moved", allowed + "/moved-too.txt"));
+    ASSERT_TRUE(hardLink(home + "/.ssh/id_moved", allowed + "/moved-too.txt"));
     EXPECT_FALSE(run(tools, "mac.files.read", {{"path", "moved-too.txt"}}).ok);
     ASSERT_TRUE(QFile::rename(home + "/.ssh/id_moved", allowed + "/moved.txt"));
     EXPECT_EQ(run(tools, "mac.files.read", {{"path", "moved.txt"}}).object, json({{"content", "no longer a key\n"}}));
@@ -377,6 +381,49 @@ TEST_F(FileToolsTest, ADoublyNamedFileIsKnownByTheStoresAsTheyAreNow)
     EXPECT_EQ(unchecked.object, chyba("Soubor b.txt má i jiný název a úložiště přihlašovacích údajů jsou příliš "
                                       "velká na to, abych ověřil, že to není jeden z nich. Nečtu ho."));
     EXPECT_EQ(run(tools, "mac.files.read", {{"path", "b.txt"}}).object, json({{"content", "ahoj\n"}}));
+}
+
+// A file given its second name while the app runs is read at once right
+// after a store changed, as any other file is: what the change made is
+// looked at where it lies instead of waiting for the index to take it in.
+// A store's file linked out at that moment is still refused.
+TEST_F(FileToolsTest, AFileNamedTwiceLateIsReadAtOnceAfterAStoreChanged)
+{
+    const QString home = QDir::homePath();
+    const QString allowed = m_root + "/proj";
+    QDir(m_root).mkpath("proj");
+    ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_rsa", "key\n"));
+    ASSERT_TRUE(mivoratest::writeFile(allowed + "/a.txt", "ahoj\n"));
+    ASSERT_TRUE(mivoratest::writeFile(allowed + "/c.txt", "ahoj\n"));
+    m_slozky->addChosen({allowed});
+    const FileTools tools(*m_slozky);
+    CredentialStoreIndex &index = CredentialStoreIndex::shared();
+    // The index stands before the second name is made.
+    EXPECT_EQ(run(tools, "mac.files.read", {{"path", "c.txt"}}).object, json({{"content", "ahoj\n"}}));
+    if (!hardLink(allowed + "/a.txt", allowed + "/b.txt"))
+        GTEST_SKIP() << "no hard links in " << m_root.toStdString() << ": " << std::strerror(errno);
+    EXPECT_EQ(run(tools, "mac.files.read", {{"path", "b.txt"}}).object, json({{"content", "ahoj\n"}}));
+
+    const int waits = index.waitsForUpdates();
+    constexpr int s_reads = 20;
+    for (int i = 0; i < s_reads; ++i) {
+        // A key saved in a store and another file made and removed there;
+        // the file read changed too (its mode), so its names may be new.
+        ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_" + QString::number(i), "key\n"));
+        ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/saved.tmp", "x"));
+        ASSERT_TRUE(QFile::remove(home + "/.ssh/saved.tmp"));
+        ASSERT_EQ(::chmod(QFile::encodeName(allowed + "/a.txt").constData(), i % 2 ? 0600 : 0644), 0);
+        EXPECT_EQ(run(tools, "mac.files.read", {{"path", "b.txt"}}).object, json({{"content", "ahoj\n"}}));
+    }
+    // Before, every read waited for the change (20 ms and more); a read
+    // may still meet an event the index's thread has not read yet.
+    EXPECT_LE(index.waitsForUpdates() - waits, s_reads / 4);
+
+    ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_late", "secret-made-late\n"));
+    ASSERT_TRUE(hardLink(home + "/.ssh/id_late", allowed + "/late.txt"));
+    const Outcome late = run(tools, "mac.files.read", {{"path", "late.txt"}});
+    EXPECT_FALSE(late.ok);
+    EXPECT_EQ(late.object.dump().find("secret-made-late"), std::string::npos) << late.object.dump();
 }
 
 // The agents' whole state in the home (logins, settings, session logs that
