@@ -1,5 +1,6 @@
 #include "AgentSecrets.h"
 
+#include "AgentPrivateState.h"
 #include "FolderWatch.h"
 #include "ProviderVariables.h"
 
@@ -269,12 +270,13 @@ const QString &AgentSecrets::mark()
     return s_mark;
 }
 
-AgentSecrets::AgentSecrets(const QStringList &homes, const QProcessEnvironment &environment, const QStringList &more)
+AgentSecrets::AgentSecrets(const QStringList &homes, const QProcessEnvironment &environment, const QStringList &more,
+                           const QProcessEnvironment &user)
 {
     QStringList files;
     for (const QString &home : homes) {
         if (!home.isEmpty())
-            files += loginFiles(home);
+            files += loginFiles(home, user);
     }
     // Codex keeps its login where CODEX_HOME points when it is set.
     const QString codexHome = environment.value(QStringLiteral("CODEX_HOME"));
@@ -314,10 +316,21 @@ AgentSecrets::~AgentSecrets()
         ::close(m_watches);
 }
 
-QStringList AgentSecrets::loginFiles(const QString &home)
+QStringList AgentSecrets::loginFiles(const QString &home, const QProcessEnvironment &user)
 {
-    return {home + QStringLiteral("/.codex/auth.json"), home + QStringLiteral("/.claude/.credentials.json"),
-            home + QStringLiteral("/.claude/settings.json"), home + QStringLiteral("/.claude.json")};
+    QStringList files{home + QStringLiteral("/.codex/auth.json"), home + QStringLiteral("/.claude/.credentials.json"),
+                      home + QStringLiteral("/.claude/settings.json"), home + QStringLiteral("/.claude.json")};
+    if (user.isEmpty())
+        return files;
+    const AgentPrivateState::UserState codex = AgentPrivateState::userState(QStringLiteral("codex"), home, user);
+    const AgentPrivateState::UserState claude = AgentPrivateState::userState(QStringLiteral("claude-code"), home, user);
+    for (const QString &file :
+         {codex.folder + QStringLiteral("/auth.json"), claude.folder + QStringLiteral("/.credentials.json"),
+          claude.folder + QStringLiteral("/settings.json"), claude.config}) {
+        if (!files.contains(file))
+            files.append(file);
+    }
+    return files;
 }
 
 QStringList AgentSecrets::fromLoginFile(const QByteArray &text)

@@ -40,7 +40,12 @@ public:
     /// `more`: further values to take for secrets (the provider's keys that
     /// the user's own configuration names, where `environment` points the
     /// agent at a state of the run's own).
-    AgentSecrets(const QStringList &homes, const QProcessEnvironment &environment, const QStringList &more = {});
+    /// `user`: the environment the user's own agents get, whose
+    /// CLAUDE_CONFIG_DIR and CODEX_HOME name where the user keeps their
+    /// state below each home (AgentPrivateState::userState); its login files
+    /// are read too.
+    AgentSecrets(const QStringList &homes, const QProcessEnvironment &environment, const QStringList &more = {},
+                 const QProcessEnvironment &user = {});
     ~AgentSecrets();
     AgentSecrets(const AgentSecrets &) = delete;
     AgentSecrets &operator=(const AgentSecrets &) = delete;
@@ -66,8 +71,9 @@ public:
 
     [[nodiscard]] bool isEmpty() const;
 
-    /// The login files of both agents below `home`.
-    [[nodiscard]] static QStringList loginFiles(const QString &home);
+    /// The login files of both agents below `home`, where each keeps its
+    /// state unless told, and where `user` tells it to.
+    [[nodiscard]] static QStringList loginFiles(const QString &home, const QProcessEnvironment &user = {});
     /// The secret values of a login file's text: the long enough texts under
     /// the names the agents keep a login under (a key, a token, a secret, a
     /// password, the answers about an API key), and the environment and

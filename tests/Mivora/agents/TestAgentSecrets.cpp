@@ -176,6 +176,21 @@ TEST_F(AgentSecretsTest, ReadsALoginRefreshedDuringTheRun)
     EXPECT_EQ(secrets.scrub(s_apiKey), q("[skryto]"));
 }
 
+// Where the user's variables keep an agent's state (a folder in a project,
+// say), its login there is read as well as the usual places'.
+TEST_F(AgentSecretsTest, ReadsTheLoginWhereTheUsersVariablesKeepTheState)
+{
+    write(q("/proj/.cc/.credentials.json"), R"({"claudeAiOauth": {"accessToken": "sk-ant-oat01-ElsewhereAccess-77"}})");
+    write(q("/proj/.cx/auth.json"), R"({"tokens": {"access_token": "codex-ElsewhereAccess-88"}})");
+    QProcessEnvironment user;
+    user.insert(q("CLAUDE_CONFIG_DIR"), m_home.path() + q("/proj/.cc"));
+    user.insert(q("CODEX_HOME"), m_home.path() + q("/proj/.cx"));
+    const AgentSecrets secrets({m_home.path()}, QProcessEnvironment(), {}, user);
+    EXPECT_EQ(secrets.scrub(q("a sk-ant-oat01-ElsewhereAccess-77 b codex-ElsewhereAccess-88 c")).toStdString(),
+              "a [skryto] b [skryto] c");
+    EXPECT_EQ(secrets.scrub(s_apiKey), q("[skryto]"));
+}
+
 TEST_F(AgentSecretsTest, ABrokenOrMissingFileIsNoSecret)
 {
     QTemporaryDir empty;
