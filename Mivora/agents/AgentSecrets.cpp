@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutexLocker>
 #include <QThreadPool>
 
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 #include <utility>
 
@@ -39,6 +41,25 @@ constexpr qsizetype s_longestSecret = 8192;
 constexpr qsizetype s_mostWindows = qsizetype{1} << 20;
 
 static_assert(AgentSecrets::s_minimumPiece == 8, "a piece is read as two 64-bit words");
+
+// A file whose times lie this close to the moment it was looked at may be
+// changed again within the same tick of the file system's clock without its
+// times telling: its identity is not trusted. Far more than any tick.
+constexpr qint64 s_racyNs = 1000000000;
+// Login files whose values are kept for the next run: a few per home.
+constexpr qsizetype s_parsedFilesKept = 16;
+
+qint64 nanoseconds(const timespec &time)
+{
+    return static_cast<qint64>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+qint64 nowNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
 
 // A name the agents keep a login under: Codex's OPENAI_API_KEY, api_key and
 // tokens (id_token, access_token, refresh_token), Claude Code's
@@ -270,6 +291,11 @@ const QString &AgentSecrets::mark()
     return s_mark;
 }
 
+struct AgentSecrets::Parsed {
+    QStringList values;
+    std::vector<std::pair<QString, QString>> literals; // of `values` only
+};
+
 AgentSecrets::AgentSecrets(const QStringList &homes, const QProcessEnvironment &environment, const QStringList &more,
                            const QProcessEnvironment &user)
 {
@@ -289,8 +315,11 @@ AgentSecrets::AgentSecrets(const QStringList &homes, const QProcessEnvironment &
     if (!claudeHome.isEmpty())
         files.append(claudeHome + QStringLiteral("/.credentials.json"));
     files.removeDuplicates();
-    for (const QString &path : std::as_const(files))
-        m_files.push_back(Seen{path});
+    for (const QString &path : std::as_const(files)) {
+        Seen file;
+        file.path = path;
+        m_files.push_back(std::move(file));
+    }
     for (const QString &value : fromEnvironment(environment))
         add(value, {});
     for (const QString &value : ProviderVariables::secretValues(homes, environment) + more) {
@@ -405,30 +434,77 @@ QStringList AgentSecrets::fromEnvironment(const QProcessEnvironment &environment
 
 void AgentSecrets::readFile(Seen &file)
 {
+    const qint64 now = nowNs();
     struct stat info {};
     if (::stat(QFile::encodeName(file.path).constData(), &info) != 0) {
-        file.size = -1;
+        file.identity = Identity{};
+        file.read = false;
         return;
     }
-    const qint64 modified = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    if (info.st_size == file.size && modified == file.modified && info.st_ino == file.inode)
+    const Identity identity{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim),
+                            nanoseconds(info.st_ctim)};
+    const bool force = std::exchange(file.stale, false);
+    if (!force && file.read && !file.racy && identity == file.identity)
         return;
-    file.size = info.st_size;
-    file.modified = modified;
-    file.inode = info.st_ino;
+    file.identity = identity;
+    file.read = true;
+    file.racy = identity.changed >= now - s_racyNs || identity.modified >= now - s_racyNs;
     if (info.st_size > s_fileLimit || !S_ISREG(info.st_mode))
         return;
-    QFile source(file.path);
+    if (const std::shared_ptr<const Parsed> values = parsed(file.path, identity, now, force)) {
+        for (const QString &value : values->values)
+            add(value, values->literals);
+    }
+}
+
+std::shared_ptr<const AgentSecrets::Parsed> AgentSecrets::parsed(const QString &path, const Identity &identity,
+                                                                 qint64 now, bool force)
+{
+    // Kept for the whole app: Claude Code's .claude.json holds every project
+    // the user ever opened, and parsing it at every run's start would cost
+    // more than the rest of the start. Taken again only while the file's
+    // identity is the same and was not too recent to tell a change.
+    struct Kept {
+        Identity identity;
+        bool racy = true;
+        std::shared_ptr<const Parsed> values;
+        quint64 used = 0;
+    };
+    static QMutex s_lock;
+    static QHash<QString, Kept> s_kept;
+    static quint64 s_uses = 0;
+    {
+        QMutexLocker lock(&s_lock);
+        const auto kept = s_kept.find(path);
+        if (!force && kept != s_kept.end() && !kept->racy && kept->identity == identity) {
+            kept->used = ++s_uses;
+            return kept->values;
+        }
+    }
+    QFile source(path);
     if (!source.open(QIODevice::ReadOnly))
-        return;
+        return nullptr;
     const QByteArray text = source.read(s_fileLimit);
+    auto values = std::make_shared<Parsed>();
     // A file caught in the middle of a rewrite reads again at its next change.
-    const QStringList values = fromLoginFile(text);
-    if (values.isEmpty())
-        return;
-    const std::vector<std::pair<QString, QString>> literals = escapedLiterals(text);
-    for (const QString &value : values)
-        add(value, literals);
+    values->values = fromLoginFile(text);
+    if (!values->values.isEmpty()) {
+        for (auto &literal : escapedLiterals(text)) {
+            if (values->values.contains(literal.first))
+                values->literals.push_back(std::move(literal));
+        }
+    }
+    // What was read may be newer than `identity`, never older: kept under
+    // it, it is read again once stat tells the newer one.
+    QMutexLocker lock(&s_lock);
+    if (s_kept.size() >= s_parsedFilesKept && !s_kept.contains(path)) {
+        const auto oldest = std::min_element(s_kept.cbegin(), s_kept.cend(),
+                                             [](const Kept &a, const Kept &b) { return a.used < b.used; });
+        s_kept.remove(oldest.key());
+    }
+    const bool racy = identity.changed >= now - s_racyNs || identity.modified >= now - s_racyNs;
+    s_kept.insert(path, Kept{identity, racy, values, ++s_uses});
+    return values;
 }
 
 void AgentSecrets::add(const QString &secret, const std::vector<std::pair<QString, QString>> &literals)
@@ -530,7 +606,7 @@ void AgentSecrets::refreshChanged()
             }
             changed = folders = true;
             for (Seen &file : m_files)
-                file.size = -1;
+                file.stale = true;
             return;
         }
         if (watched == m_watched.end() || event.len == 0)
@@ -540,11 +616,11 @@ void AgentSecrets::refreshChanged()
             if (file.path == entry) {
                 // Rewritten in place within one tick of the clock looks
                 // the same to stat: read it whatever stat says.
-                file.size = -1;
+                file.stale = true;
                 changed = true;
             } else if (file.path.startsWith(entry + QLatin1Char('/'))) {
                 // Its folder made, removed or replaced.
-                file.size = -1;
+                file.stale = true;
                 changed = folders = true;
             }
         }

@@ -84,12 +84,26 @@ public:
     [[nodiscard]] static QStringList fromEnvironment(const QProcessEnvironment &environment);
 
 private:
-    struct Seen {
-        QString path;
+    /// What stat tells of a file: any change of its content gives another
+    /// (a change time never goes back), unless made within the clock's tick
+    /// of the one seen, which `racy` says may have happened.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
         qint64 size = -1;
         qint64 modified = -1; // nanoseconds
-        ino_t inode = 0;
+        qint64 changed = -1;  // nanoseconds
+
+        bool operator==(const Identity &) const = default;
     };
+    struct Seen {
+        QString path;
+        Identity identity;
+        bool read = false;  // the values of `identity` were taken
+        bool racy = false;  // changed too recently to trust its identity
+        bool stale = false; // a change was reported: read whatever stat says
+    };
+    struct Parsed;
     struct Watched {
         QString folder;
         int descriptor = -1;
@@ -97,6 +111,10 @@ private:
     class Windows;
 
     void readFile(Seen &file);
+    /// The values of the login file `path`, known by `identity` from any
+    /// earlier read in the app while the file did not change; read and
+    /// parsed otherwise.
+    static std::shared_ptr<const Parsed> parsed(const QString &path, const Identity &identity, qint64 now, bool force);
     /// `literals`: the escaped string literals of its file, decoded and as
     /// written, for the forms that file gives it.
     void add(const QString &secret, const std::vector<std::pair<QString, QString>> &literals);

@@ -13,6 +13,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <functional>
+#include <utility>
+
 namespace {
 
 QString q(const char *text)
@@ -189,6 +193,51 @@ TEST_F(AgentSecretsTest, ReadsTheLoginWhereTheUsersVariablesKeepTheState)
     EXPECT_EQ(secrets.scrub(q("a sk-ant-oat01-ElsewhereAccess-77 b codex-ElsewhereAccess-88 c")).toStdString(),
               "a [skryto] b [skryto] c");
     EXPECT_EQ(secrets.scrub(s_apiKey), q("[skryto]"));
+}
+
+// What is kept of a login file from one run to the next never hides a
+// change made right after it was read: rewritten in place at its size with
+// its times put back, replaced by another file of its size, or removed and
+// written again. The next run and a refresh both find the new secret.
+TEST_F(AgentSecretsTest, AChangedLoginIsNeverMissed)
+{
+    const QString path = m_home.path() + q("/.codex/auth.json");
+    const auto inPlace = [&path](const QByteArray &text) {
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(text), before.st_size);
+        file.close();
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    const auto replaced = [&path](const QByteArray &text) {
+        ASSERT_TRUE(mivoratest::writeFile(path + q(".new"), text));
+        ASSERT_TRUE(::rename(QFile::encodeName(path + q(".new")).constData(), QFile::encodeName(path).constData())
+                    == 0);
+    };
+    const auto again = [&path](const QByteArray &text) {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(mivoratest::writeFile(path, text));
+    };
+    const std::pair<const char *, std::function<void(const QByteArray &)>> changes[] = {
+        {"in place", inPlace}, {"replaced", replaced}, {"written again", again}};
+    int round = 0;
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        ++round;
+        const QString first = q("sk-FirstFirstFirst-%1").arg(round);
+        const QString second = q("sk-WxYzWxYzWxYzWxY-%1").arg(round);
+        ASSERT_TRUE(mivoratest::writeFile(path, "{\"OPENAI_API_KEY\": \"" + first.toUtf8() + "\"}"));
+        AgentSecrets before({m_home.path()}, QProcessEnvironment());
+        EXPECT_EQ(before.scrub(first), q("[skryto]"));
+        change("{\"OPENAI_API_KEY\": \"" + second.toUtf8() + "\"}");
+        const AgentSecrets next({m_home.path()}, QProcessEnvironment());
+        EXPECT_EQ(next.scrub(second), q("[skryto]"));
+        before.refresh();
+        EXPECT_EQ(before.scrub(second), q("[skryto]"));
+    }
 }
 
 TEST_F(AgentSecretsTest, ABrokenOrMissingFileIsNoSecret)
