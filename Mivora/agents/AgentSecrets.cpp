@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -72,17 +74,23 @@ bool namesALogin(std::string_view name)
 {
     if (name.find('/') != std::string_view::npos)
         return false;
-    std::string plain;
-    plain.reserve(name.size());
-    for (const char c : name) {
+    // The name's end, lower-case without "_" and "-", read backwards: the
+    // longest name compared has 21 letters, and no name is copied whole
+    // (Claude Code's file holds tens of thousands).
+    constexpr std::size_t s_compared = 24;
+    std::array<char, s_compared> plain{};
+    std::size_t length = 0;
+    for (auto it = name.rbegin(); it != name.rend() && length < s_compared; ++it) {
+        const char c = *it;
         if (c != '_' && c != '-')
-            plain.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+            plain[s_compared - ++length] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
     static constexpr std::array<std::string_view, 6> s_endings{"apikey", "accesskey", "privatekey",
                                                                "token",  "secret",    "password"};
-    const std::string_view view(plain);
-    return view == "customapikeyresponses"
-           || std::any_of(s_endings.begin(), s_endings.end(), [view](auto ending) { return view.ends_with(ending); });
+    // Shorter than the buffer, `end` is the whole name.
+    const std::string_view end(plain.data() + s_compared - length, length);
+    return end == "customapikeyresponses"
+           || std::any_of(s_endings.begin(), s_endings.end(), [end](auto ending) { return end.ends_with(ending); });
 }
 
 // An MCP server's environment or header value that is a login: not a path
@@ -139,8 +147,10 @@ QStringList jsonForms(const QString &text)
 }
 
 // Every string literal of a JSON text that holds an escape, as written
-// and decoded: a login file may escape what another encoder would not.
-std::vector<std::pair<QString, QString>> escapedLiterals(const QByteArray &text)
+// and decoded: a login file may escape what another encoder would not. Only
+// those that may decode to `shortest` to `longest` UTF-16 units are decoded
+// (an escape writes one unit in at most six bytes).
+std::vector<std::pair<QString, QString>> escapedLiterals(const QByteArray &text, qsizetype shortest, qsizetype longest)
 {
     std::vector<std::pair<QString, QString>> found;
     qsizetype i = 0;
@@ -156,7 +166,8 @@ std::vector<std::pair<QString, QString>> escapedLiterals(const QByteArray &text)
         }
         if (end >= text.size())
             break;
-        if (escaped) {
+        const qsizetype written = end - i - 1;
+        if (escaped && written >= shortest && written <= 6 * longest) {
             const QByteArray literal = text.mid(i, end - i + 1);
             const json decoded = json::parse(literal.constData(), literal.constData() + literal.size(), nullptr, false);
             if (decoded.is_string())
@@ -166,6 +177,108 @@ std::vector<std::pair<QString, QString>> escapedLiterals(const QByteArray &text)
         i = end + 1;
     }
     return found;
+}
+
+// A parsed JSON text as the walk below sees it: nlohmann's tree, or
+// simdjson's.
+struct NlohmannTree {
+    using Node = const json *;
+    static bool isObject(Node node) { return node->is_object(); }
+    static bool isArray(Node node) { return node->is_array(); }
+    template<typename F>
+    static void members(Node node, const F &f)
+    {
+        for (auto it = node->begin(); it != node->end(); ++it)
+            f(std::string_view(it.key()), &it.value());
+    }
+    template<typename F>
+    static void elements(Node node, const F &f)
+    {
+        for (const json &element : *node)
+            f(&element);
+    }
+    static std::optional<std::string_view> string(Node node)
+    {
+        if (!node->is_string())
+            return std::nullopt;
+        return std::string_view(node->get_ref<const std::string &>());
+    }
+};
+
+struct SimdTree {
+    using Node = simdjson::dom::element;
+    static bool isObject(Node node) { return node.is_object(); }
+    static bool isArray(Node node) { return node.is_array(); }
+    template<typename F>
+    static void members(Node node, const F &f)
+    {
+        for (const simdjson::dom::key_value_pair member : simdjson::dom::object(node))
+            f(member.key, member.value);
+    }
+    template<typename F>
+    static void elements(Node node, const F &f)
+    {
+        for (const simdjson::dom::element element : simdjson::dom::array(node))
+            f(element);
+    }
+    static std::optional<std::string_view> string(Node node)
+    {
+        std::string_view text;
+        if (node.get_string().get(text) != simdjson::SUCCESS)
+            return std::nullopt;
+        return text;
+    }
+};
+
+// The login values below `root` (AgentSecrets::fromLoginFile).
+template<typename Tree>
+QStringList loginValues(typename Tree::Node root)
+{
+    QStringList values;
+    const auto take = [&values](typename Tree::Node value) {
+        const std::optional<std::string_view> text = Tree::string(value);
+        if (!text)
+            return;
+        QString found = QString::fromUtf8(text->data(), qsizetype(text->size()));
+        if (found.size() >= AgentSecrets::s_minimumLength && !values.contains(found))
+            values.append(std::move(found));
+    };
+    // What a name says of the value under it.
+    enum class Kind { plain, login, servers, server };
+    // Walked with a stack of its own: the file is outside input, and a deep
+    // nesting must not exhaust ours.
+    std::vector<std::pair<typename Tree::Node, Kind>> pending{{root, Kind::plain}};
+    while (!pending.empty()) {
+        const auto [value, kind] = pending.back();
+        pending.pop_back();
+        if (Tree::isObject(value)) {
+            Tree::members(value, [&](std::string_view name, typename Tree::Node member) {
+                if (kind == Kind::login) {
+                    pending.emplace_back(member, Kind::login);
+                } else if (kind == Kind::servers) {
+                    // Keyed by the servers' own names.
+                    pending.emplace_back(member, Kind::server);
+                } else if (kind == Kind::server && (name == "env" || name == "headers") && Tree::isObject(member)) {
+                    Tree::members(member, [&](std::string_view, typename Tree::Node setting) {
+                        const std::optional<std::string_view> text = Tree::string(setting);
+                        if (text && looksLikeALogin(QString::fromUtf8(text->data(), qsizetype(text->size()))))
+                            take(setting);
+                    });
+                } else if (name == "mcpServers" || name == "mcp_servers") {
+                    pending.emplace_back(member, Kind::servers);
+                } else {
+                    pending.emplace_back(member, namesALogin(name) ? Kind::login : Kind::plain);
+                }
+            });
+        } else if (Tree::isArray(value)) {
+            Tree::elements(value, [&](typename Tree::Node element) {
+                pending.emplace_back(element, kind == Kind::login ? Kind::login : Kind::plain);
+            });
+        } else if (kind == Kind::login) {
+            take(value);
+        }
+    }
+    return values;
 }
 
 // Eight UTF-16 units, read as two words.
@@ -364,52 +477,22 @@ QStringList AgentSecrets::loginFiles(const QString &home, const QProcessEnvironm
 
 QStringList AgentSecrets::fromLoginFile(const QByteArray &text)
 {
+    // simdjson reads Claude Code's list of every project in a few
+    // milliseconds where a tree of nlohmann's takes a tenth of a second; a
+    // text nested deeper than its parser goes is read the slow way.
+    // One parser per thread, kept: its buffers are as large as the largest
+    // file read, and made afresh they cost more than the parse.
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    const simdjson::error_code error = parser.parse(text.constData(), size_t(text.size())).get(root);
+    if (!error)
+        return loginValues<SimdTree>(root);
+    if (error != simdjson::DEPTH_ERROR)
+        return {};
     const json document = json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
-    QStringList values;
     if (document.is_discarded())
-        return values;
-    const auto take = [&values](const json &value) {
-        if (!value.is_string())
-            return;
-        QString found = QString::fromStdString(value.get<std::string>());
-        if (found.size() >= s_minimumLength && !values.contains(found))
-            values.append(std::move(found));
-    };
-    // What a name says of the value under it.
-    enum class Kind { plain, login, servers, server };
-    // Walked with a stack of its own: the file is outside input, and a deep
-    // nesting must not exhaust ours.
-    std::vector<std::pair<const json *, Kind>> pending{{&document, Kind::plain}};
-    while (!pending.empty()) {
-        const auto [value, kind] = pending.back();
-        pending.pop_back();
-        if (value->is_object()) {
-            for (auto it = value->begin(); it != value->end(); ++it) {
-                const std::string &name = it.key();
-                if (kind == Kind::login) {
-                    pending.emplace_back(&it.value(), Kind::login);
-                } else if (kind == Kind::servers) {
-                    // Keyed by the servers' own names.
-                    pending.emplace_back(&it.value(), Kind::server);
-                } else if (kind == Kind::server && (name == "env" || name == "headers") && it->is_object()) {
-                    for (const json &setting : *it) {
-                        if (setting.is_string() && looksLikeALogin(QString::fromStdString(setting.get<std::string>())))
-                            take(setting);
-                    }
-                } else if (name == "mcpServers" || name == "mcp_servers") {
-                    pending.emplace_back(&it.value(), Kind::servers);
-                } else {
-                    pending.emplace_back(&it.value(), namesALogin(name) ? Kind::login : Kind::plain);
-                }
-            }
-        } else if (value->is_array()) {
-            for (const json &element : *value)
-                pending.emplace_back(&element, kind == Kind::login ? Kind::login : Kind::plain);
-        } else if (kind == Kind::login) {
-            take(*value);
-        }
-    }
-    return values;
+        return {};
+    return loginValues<NlohmannTree>(&document);
 }
 
 QStringList AgentSecrets::fromEnvironment(const QProcessEnvironment &environment)
@@ -489,7 +572,13 @@ std::shared_ptr<const AgentSecrets::Parsed> AgentSecrets::parsed(const QString &
     // A file caught in the middle of a rewrite reads again at its next change.
     values->values = fromLoginFile(text);
     if (!values->values.isEmpty()) {
-        for (auto &literal : escapedLiterals(text)) {
+        qsizetype shortest = values->values.first().size();
+        qsizetype longest = shortest;
+        for (const QString &value : std::as_const(values->values)) {
+            shortest = std::min(shortest, value.size());
+            longest = std::max(longest, value.size());
+        }
+        for (auto &literal : escapedLiterals(text, shortest, longest)) {
             if (values->values.contains(literal.first))
                 values->literals.push_back(std::move(literal));
         }

@@ -240,6 +240,22 @@ TEST_F(AgentSecretsTest, AChangedLoginIsNeverMissed)
     }
 }
 
+// However deep a login sits in its file (deeper than the fast parser goes),
+// it is found; a project keyed by its folder holds none however deep.
+TEST_F(AgentSecretsTest, ALoginNestedDeepIsFound)
+{
+    for (const int depth : {10, 5000}) {
+        SCOPED_TRACE(depth);
+        QByteArray text;
+        for (int i = 0; i < depth; ++i)
+            text += "{\"a\": [";
+        text += R"({"accessToken": "deep-DeepDeepDeep-Token-42", "/home/u/token": {"x": "NotASecretButLong-1"}})";
+        for (int i = 0; i < depth; ++i)
+            text += "]}";
+        EXPECT_EQ(AgentSecrets::fromLoginFile(text), QStringList{q("deep-DeepDeepDeep-Token-42")});
+    }
+}
+
 TEST_F(AgentSecretsTest, ABrokenOrMissingFileIsNoSecret)
 {
     QTemporaryDir empty;
