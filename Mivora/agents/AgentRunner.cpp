@@ -77,7 +77,7 @@ ConfinedProbe::Request agentProbe(const QString &tool, const QString &program, c
 // The environment of an agent's probes and runs: a terminal command's, with
 // the agents' own variables (keys, state folders, providers') from the user's
 // login shell, which a desktop session may not have read.
-QCoro::Task<QProcessEnvironment> agentsEnvironment(ShellEnvironment *shell)
+QCoro::Task<QProcessEnvironment> environmentOfAgents(ShellEnvironment *shell)
 {
     QCoro::Task<QProcessEnvironment> child = shell->childEnvironment();
     QProcessEnvironment env = co_await std::move(child);
@@ -315,6 +315,11 @@ QCoro::Task<> AgentRunner::ready()
         caller.resolve({});
 }
 
+QCoro::Task<QProcessEnvironment> AgentRunner::agentsEnvironment()
+{
+    return environmentOfAgents(&shell());
+}
+
 QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes probes)
 {
     using lintrel::AgentStatus;
@@ -369,7 +374,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
         co_return AgentStatus{false, std::nullopt, std::nullopt, problem.toStdString()};
     }
 
-    QCoro::Task<QProcessEnvironment> prostrediPotomka = agentsEnvironment(&shellEnvironment);
+    QCoro::Task<QProcessEnvironment> prostrediPotomka = environmentOfAgents(&shellEnvironment);
     const QProcessEnvironment env = co_await std::move(prostrediPotomka);
     QCoro::Task<QString> pathLookup = shellEnvironment.loginPATH();
     const QString searchPath = co_await std::move(pathLookup);
@@ -620,7 +625,7 @@ QCoro::Task<AgentRunner::Prepared> AgentRunner::prepareRun(std::shared_ptr<const
     QPointer<AgentRunner> self(this);
     const QStringList argumenty = adapter->argumenty(instrukce, slozka, relace);
     const AgentEnvironment settings = m_prostredi;
-    QCoro::Task<QProcessEnvironment> prostrediPotomka = agentsEnvironment(&shell());
+    QCoro::Task<QProcessEnvironment> prostrediPotomka = environmentOfAgents(&shell());
     const QProcessEnvironment env = co_await std::move(prostrediPotomka);
     Prepared prepared;
     if (!self || !self->m_rezervace || self->m_rezervace->cancelled) {
