@@ -47,7 +47,7 @@ static_assert(AgentSecrets::s_minimumPiece == 8, "a piece is read as two 64-bit 
 // A file whose times lie this close to the moment it was looked at may be
 // changed again within the same tick of the file system's clock without its
 // times telling: its identity is not trusted. Far more than any tick.
-constexpr qint64 s_racyNs = 1000000000;
+constexpr qint64 s_racyNanoseconds = 1000000000;
 // Login files whose values are kept for the next run: a few per home.
 constexpr qsizetype s_parsedFilesKept = 16;
 
@@ -56,7 +56,7 @@ qint64 nanoseconds(const timespec &time)
     return static_cast<qint64>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-qint64 nowNs()
+qint64 nowNanoseconds()
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -181,7 +181,7 @@ std::vector<std::pair<QString, QString>> escapedLiterals(const QByteArray &text,
 
 // A parsed JSON text as the walk below sees it: nlohmann's tree, or
 // simdjson's.
-struct NlohmannTree {
+struct DeepTree {
     using Node = const json *;
     static bool isObject(Node node) { return node->is_object(); }
     static bool isArray(Node node) { return node->is_array(); }
@@ -205,7 +205,7 @@ struct NlohmannTree {
     }
 };
 
-struct SimdTree {
+struct FastTree {
     using Node = simdjson::dom::element;
     static bool isObject(Node node) { return node.is_object(); }
     static bool isArray(Node node) { return node.is_array(); }
@@ -486,13 +486,13 @@ QStringList AgentSecrets::fromLoginFile(const QByteArray &text)
     simdjson::dom::element root;
     const simdjson::error_code error = parser.parse(text.constData(), size_t(text.size())).get(root);
     if (!error)
-        return loginValues<SimdTree>(root);
+        return loginValues<FastTree>(root);
     if (error != simdjson::DEPTH_ERROR)
         return {};
     const json document = json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
     if (document.is_discarded())
         return {};
-    return loginValues<NlohmannTree>(&document);
+    return loginValues<DeepTree>(&document);
 }
 
 QStringList AgentSecrets::fromEnvironment(const QProcessEnvironment &environment)
@@ -517,7 +517,7 @@ QStringList AgentSecrets::fromEnvironment(const QProcessEnvironment &environment
 
 void AgentSecrets::readFile(Seen &file)
 {
-    const qint64 now = nowNs();
+    const qint64 now = nowNanoseconds();
     struct stat info {};
     if (::stat(QFile::encodeName(file.path).constData(), &info) != 0) {
         file.identity = Identity{};
@@ -531,7 +531,7 @@ void AgentSecrets::readFile(Seen &file)
         return;
     file.identity = identity;
     file.read = true;
-    file.racy = identity.changed >= now - s_racyNs || identity.modified >= now - s_racyNs;
+    file.racy = identity.changed >= now - s_racyNanoseconds || identity.modified >= now - s_racyNanoseconds;
     if (info.st_size > s_fileLimit || !S_ISREG(info.st_mode))
         return;
     if (const std::shared_ptr<const Parsed> values = parsed(file.path, identity, now, force)) {
@@ -591,7 +591,7 @@ std::shared_ptr<const AgentSecrets::Parsed> AgentSecrets::parsed(const QString &
                                              [](const Kept &a, const Kept &b) { return a.used < b.used; });
         s_kept.remove(oldest.key());
     }
-    const bool racy = identity.changed >= now - s_racyNs || identity.modified >= now - s_racyNs;
+    const bool racy = identity.changed >= now - s_racyNanoseconds || identity.modified >= now - s_racyNanoseconds;
     s_kept.insert(path, Kept{identity, racy, values, ++s_uses});
     return values;
 }

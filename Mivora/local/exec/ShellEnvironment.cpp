@@ -245,7 +245,7 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
     if (ulozena)
         co_return *ulozena;
     QStringList polozky;
-    QProcessEnvironment prihlaseni;
+    QProcessEnvironment printed;
     const QString shell = m_zdroje.appEnvironment.value(QStringLiteral("SHELL"));
     const QString ownPath = m_zdroje.appEnvironment.value(QStringLiteral("PATH"));
     const QStringList knownFolders = knownToolDirectories();
@@ -268,7 +268,7 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
             if (!rows.isEmpty())
                 polozky += rozdel(rows.last());
             if (vysledek)
-                prihlaseni = printedEnvironment(vysledek->stdOut, mark);
+                printed = printedEnvironment(vysledek->stdOut, mark);
         } catch (const lintrel::LintrelError &) {
             qCDebug(lcShellEnvironment) << "login shell could not be started:" << shell;
         }
@@ -281,7 +281,7 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
     {
         QMutexLocker lock(&m_zamek);
         m_cache = vysledek;
-        m_loginEnvironment = prihlaseni;
+        m_loginEnvironment = printed;
     }
     co_return vysledek;
 }

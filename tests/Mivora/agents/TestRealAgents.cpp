@@ -539,6 +539,31 @@ protected:
         const QString output = QString::fromUtf8(program.readAllStandardOutput());
         return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0 ? output : QString();
     }
+
+    // The program's state (and Claude Code's .claude.json) moved from where
+    // it keeps it unless told to `folder`; the variable that tells it.
+    QString moveStateTo(const QString &folder)
+    {
+        const QString usual = m_home + (claude() ? QStringLiteral("/.claude") : QStringLiteral("/.codex"));
+        QDir(folder).removeRecursively();
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        EXPECT_TRUE(QDir().rename(usual, folder));
+        if (claude() && QFile::exists(m_home + QStringLiteral("/.claude.json")))
+            EXPECT_TRUE(
+                QFile::rename(m_home + QStringLiteral("/.claude.json"), folder + QStringLiteral("/.claude.json")));
+        return claude() ? QStringLiteral("CLAUDE_CONFIG_DIR") : QStringLiteral("CODEX_HOME");
+    }
+
+    // The run's session kept in `state`, where the user's own program
+    // resumes it.
+    void expectTheSessionIn(const QString &state, const QString &session)
+    {
+        QDirIterator sessions(state + (claude() ? QStringLiteral("/projects") : QStringLiteral("/sessions")),
+                              {QStringLiteral("*") + session + QStringLiteral("*")}, QDir::Files,
+                              QDirIterator::Subdirectories);
+        EXPECT_TRUE(sessions.hasNext()) << "the session is not where the user keeps the state";
+        EXPECT_TRUE(resumeAsTheUser(session).contains(QStringLiteral("FINAL REPORT")));
+    }
 };
 
 TEST_P(RealAgentsOnBothRoads, RunsAndResumesAndLeavesItsSettingsAsTheyWere)
@@ -664,15 +689,8 @@ QStringList footprint(const QString &folder)
 // there, where the user's own program resumes it.
 TEST_P(RealAgentsOnBothRoads, RunsWithTheStateWhereTheUsersVariableSays)
 {
-    const QString usual = m_home + (claude() ? QStringLiteral("/.claude") : QStringLiteral("/.codex"));
     const QString elsewhere = m_home + (claude() ? QStringLiteral("/state/claude") : QStringLiteral("/state/codex"));
-    QDir(elsewhere).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(m_home + QStringLiteral("/state")));
-    ASSERT_TRUE(QDir().rename(usual, elsewhere));
-    if (claude() && QFile::exists(m_home + QStringLiteral("/.claude.json")))
-        ASSERT_TRUE(
-            QFile::rename(m_home + QStringLiteral("/.claude.json"), elsewhere + QStringLiteral("/.claude.json")));
-    const QString variable = claude() ? QStringLiteral("CLAUDE_CONFIG_DIR") : QStringLiteral("CODEX_HOME");
+    const QString variable = moveStateTo(elsewhere);
     m_environment.insert(variable, elsewhere);
     m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{m_environment, m_home, std::nullopt});
     for (const Road &road : s_roads) {
@@ -684,11 +702,7 @@ TEST_P(RealAgentsOnBothRoads, RunsWithTheStateWhereTheUsersVariableSays)
         ASSERT_TRUE(outcome.value->first.startsWith(QStringLiteral("FINAL REPORT")))
             << outcome.value->first.toStdString();
         ASSERT_TRUE(outcome.value->second) << "no session";
-        QDirIterator sessions(elsewhere + (claude() ? QStringLiteral("/projects") : QStringLiteral("/sessions")),
-                              {QStringLiteral("*") + *outcome.value->second + QStringLiteral("*")}, QDir::Files,
-                              QDirIterator::Subdirectories);
-        EXPECT_TRUE(sessions.hasNext()) << "the session is not where the variable says";
-        EXPECT_TRUE(resumeAsTheUser(*outcome.value->second).contains(QStringLiteral("FINAL REPORT")));
+        expectTheSessionIn(elsewhere, *outcome.value->second);
     }
 }
 
@@ -753,13 +767,8 @@ protected:
 // it is the sandbox's matter, tested there.)
 TEST_P(RealAgentsWithTheLoginShellsVariables, TheStateItNamesStaysTheUsersOwn)
 {
-    const QString usual = m_home + (claude() ? QStringLiteral("/.claude") : QStringLiteral("/.codex"));
     const QString state = m_folder + QStringLiteral("/.state");
-    QDir(state).removeRecursively();
-    ASSERT_TRUE(QDir().rename(usual, state));
-    if (claude() && QFile::exists(m_home + QStringLiteral("/.claude.json")))
-        ASSERT_TRUE(QFile::rename(m_home + QStringLiteral("/.claude.json"), state + QStringLiteral("/.claude.json")));
-    const QString variable = claude() ? QStringLiteral("CLAUDE_CONFIG_DIR") : QStringLiteral("CODEX_HOME");
+    const QString variable = moveStateTo(state);
     exportInTheLoginShell({{variable, state}});
     m_environment.insert(variable, state); // the user's own terminal has it
     const QString settings = state + (claude() ? QStringLiteral("/settings.json") : QStringLiteral("/config.toml"));
@@ -778,11 +787,7 @@ TEST_P(RealAgentsWithTheLoginShellsVariables, TheStateItNamesStaysTheUsersOwn)
         for (const char *planted : {"/hooks/planted.sh", "/agents/planted.md", "/planted"})
             EXPECT_FALSE(QFileInfo::exists(state + QLatin1String(planted))) << planted;
         EXPECT_FALSE(mivoratest::readFile(state + QStringLiteral("/.claude.json")).contains("planted"));
-        QDirIterator sessions(state + (claude() ? QStringLiteral("/projects") : QStringLiteral("/sessions")),
-                              {QStringLiteral("*") + *outcome.value->second + QStringLiteral("*")}, QDir::Files,
-                              QDirIterator::Subdirectories);
-        EXPECT_TRUE(sessions.hasNext()) << "the session is not where the login shell's variable says";
-        EXPECT_TRUE(resumeAsTheUser(*outcome.value->second).contains(QStringLiteral("FINAL REPORT")));
+        expectTheSessionIn(state, *outcome.value->second);
     }
 }
 
