@@ -10,6 +10,7 @@
 #include "LineWorker.h"
 #include "MacKeychain.h"
 #include "ShellEnvironment.h"
+#include "SouboryBridge.h"
 
 #include "LintrelShared/crypto/Sodium.h"
 #include "LintrelShared/protocol/LintrelError.h"
@@ -78,6 +79,23 @@ ConfinedProbe::Request agentProbe(const QString &tool, const QString &program, c
     probe.road = settings.sandbox;
     probe.bubblewrap = settings.bubblewrap;
     return probe;
+}
+
+// The environment of an agent's probes and runs: a terminal command's, with
+// the agents' own variables (keys, state folders, providers') from the user's
+// login shell, which a desktop session may not have read.
+QCoro::Task<QProcessEnvironment> environmentOfAgents(ShellEnvironment *shell)
+{
+    QCoro::Task<QProcessEnvironment> child = shell->childEnvironment();
+    QProcessEnvironment env = co_await std::move(child);
+    QCoro::Task<QProcessEnvironment> login = shell->loginEnvironment();
+    const QProcessEnvironment loginShell = co_await std::move(login);
+    QProcessEnvironment agents = ProviderVariables::withLoginShell(std::move(env), loginShell, shell->home());
+    // Where the user keeps the agents' state is theirs for the phone's file
+    // tools as well.
+    SouboryBridge::addAgentStatePlaces(
+        {agents.value(QStringLiteral("CLAUDE_CONFIG_DIR")), agents.value(QStringLiteral("CODEX_HOME"))});
+    co_return agents;
 }
 
 // What decides whether `tool` can run confined here, and be ended whole.
@@ -336,6 +354,11 @@ QCoro::Task<> AgentRunner::ready()
         caller.resolve({});
 }
 
+QCoro::Task<QProcessEnvironment> AgentRunner::agentsEnvironment()
+{
+    return environmentOfAgents(&shell());
+}
+
 QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes probes)
 {
     using lintrel::AgentStatus;
@@ -390,7 +413,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
         co_return AgentStatus{false, std::nullopt, std::nullopt, problem.toStdString()};
     }
 
-    QCoro::Task<QProcessEnvironment> prostrediPotomka = shellEnvironment.childEnvironment();
+    QCoro::Task<QProcessEnvironment> prostrediPotomka = environmentOfAgents(&shellEnvironment);
     const QProcessEnvironment env = co_await std::move(prostrediPotomka);
     QCoro::Task<QString> pathLookup = shellEnvironment.loginPATH();
     const QString searchPath = co_await std::move(pathLookup);
@@ -660,7 +683,7 @@ QCoro::Task<AgentRunner::Prepared> AgentRunner::prepareRun(std::shared_ptr<const
     QPointer<AgentRunner> self(this);
     const QStringList argumenty = adapter->argumenty(instrukce, slozka, relace);
     const AgentEnvironment settings = m_prostredi;
-    QCoro::Task<QProcessEnvironment> prostrediPotomka = shell().childEnvironment();
+    QCoro::Task<QProcessEnvironment> prostrediPotomka = environmentOfAgents(&shell());
     const QProcessEnvironment env = co_await std::move(prostrediPotomka);
     Prepared prepared;
     if (!self || !self->m_rezervace || self->m_rezervace->cancelled) {
@@ -701,8 +724,10 @@ QCoro::Task<AgentRunner::Prepared> AgentRunner::prepareRun(std::shared_ptr<const
             AgentPrivateState::makeFolder(request.stateRun);
             // The provider's variables are named by the user's own
             // configuration, which the run's state may not lead to yet.
+            // The user's own state is read where the user's variables keep it.
             auto secrets = std::make_shared<AgentSecrets>(homes, AgentSandbox::environmentOf(request),
-                                                          ProviderVariables::secretValues(homes, request.environment));
+                                                          ProviderVariables::secretValues(homes, request.environment),
+                                                          request.environment);
             secrets->watch();
             return secrets;
         });

@@ -105,6 +105,11 @@ public:
     /// it has found the sandbox usable itself.
     enum class Probes { All, WhatATaskNeeds };
 
+    /// The environment an agent's probes and runs start from: a terminal
+    /// command's, with the agents' own variables (keys, state folders,
+    /// providers') from the user's login shell. Never throws.
+    [[nodiscard]] QCoro::Task<QProcessEnvironment> agentsEnvironment();
+
     /// Whether the agent is installed and usable. Never throws.
     [[nodiscard]] QCoro::Task<lintrel::AgentStatus> zjisti(QString nastroj, Probes probes = Probes::All);
 

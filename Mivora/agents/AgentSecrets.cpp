@@ -1,14 +1,17 @@
 #include "AgentSecrets.h"
 
+#include "AgentPrivateState.h"
 #include "FolderWatch.h"
 #include "ProviderVariables.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutexLocker>
 #include <QThreadPool>
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -20,6 +23,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -39,6 +44,25 @@ constexpr qsizetype s_mostWindows = qsizetype{1} << 20;
 
 static_assert(AgentSecrets::s_minimumPiece == 8, "a piece is read as two 64-bit words");
 
+// A file whose times lie this close to the moment it was looked at may be
+// changed again within the same tick of the file system's clock without its
+// times telling: its identity is not trusted. Far more than any tick.
+constexpr qint64 s_racyNanoseconds = 1000000000;
+// Login files whose values are kept for the next run: a few per home.
+constexpr qsizetype s_parsedFilesKept = 16;
+
+qint64 nanoseconds(const timespec &time)
+{
+    return static_cast<qint64>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+qint64 nowNanoseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
+
 // A name the agents keep a login under: Codex's OPENAI_API_KEY, api_key and
 // tokens (id_token, access_token, refresh_token), Claude Code's
 // primaryApiKey, accessToken, refreshToken, an MCP server's clientSecret, a
@@ -50,17 +74,23 @@ bool namesALogin(std::string_view name)
 {
     if (name.find('/') != std::string_view::npos)
         return false;
-    std::string plain;
-    plain.reserve(name.size());
-    for (const char c : name) {
+    // The name's end, lower-case without "_" and "-", read backwards: the
+    // longest name compared has 21 letters, and no name is copied whole
+    // (Claude Code's file holds tens of thousands).
+    constexpr std::size_t s_compared = 24;
+    std::array<char, s_compared> plain{};
+    std::size_t length = 0;
+    for (auto it = name.rbegin(); it != name.rend() && length < s_compared; ++it) {
+        const char c = *it;
         if (c != '_' && c != '-')
-            plain.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+            plain[s_compared - ++length] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
     static constexpr std::array<std::string_view, 6> s_endings{"apikey", "accesskey", "privatekey",
                                                                "token",  "secret",    "password"};
-    const std::string_view view(plain);
-    return view == "customapikeyresponses"
-           || std::any_of(s_endings.begin(), s_endings.end(), [view](auto ending) { return view.ends_with(ending); });
+    // Shorter than the buffer, `end` is the whole name.
+    const std::string_view end(plain.data() + s_compared - length, length);
+    return end == "customapikeyresponses"
+           || std::any_of(s_endings.begin(), s_endings.end(), [end](auto ending) { return end.ends_with(ending); });
 }
 
 // An MCP server's environment or header value that is a login: not a path
@@ -117,8 +147,10 @@ QStringList jsonForms(const QString &text)
 }
 
 // Every string literal of a JSON text that holds an escape, as written
-// and decoded: a login file may escape what another encoder would not.
-std::vector<std::pair<QString, QString>> escapedLiterals(const QByteArray &text)
+// and decoded: a login file may escape what another encoder would not. Only
+// those that may decode to `shortest` to `longest` UTF-16 units are decoded
+// (an escape writes one unit in at most six bytes).
+std::vector<std::pair<QString, QString>> escapedLiterals(const QByteArray &text, qsizetype shortest, qsizetype longest)
 {
     std::vector<std::pair<QString, QString>> found;
     qsizetype i = 0;
@@ -134,7 +166,8 @@ std::vector<std::pair<QString, QString>> escapedLiterals(const QByteArray &text)
         }
         if (end >= text.size())
             break;
-        if (escaped) {
+        const qsizetype written = end - i - 1;
+        if (escaped && written >= shortest && written <= 6 * longest) {
             const QByteArray literal = text.mid(i, end - i + 1);
             const json decoded = json::parse(literal.constData(), literal.constData() + literal.size(), nullptr, false);
             if (decoded.is_string())
@@ -144,6 +177,108 @@ std::vector<std::pair<QString, QString>> escapedLiterals(const QByteArray &text)
         i = end + 1;
     }
     return found;
+}
+
+// A parsed JSON text as the walk below sees it: nlohmann's tree, or
+// simdjson's.
+struct DeepTree {
+    using Node = const json *;
+    static bool isObject(Node node) { return node->is_object(); }
+    static bool isArray(Node node) { return node->is_array(); }
+    template<typename F>
+    static void members(Node node, const F &f)
+    {
+        for (auto it = node->begin(); it != node->end(); ++it)
+            f(std::string_view(it.key()), &it.value());
+    }
+    template<typename F>
+    static void elements(Node node, const F &f)
+    {
+        for (const json &element : *node)
+            f(&element);
+    }
+    static std::optional<std::string_view> string(Node node)
+    {
+        if (!node->is_string())
+            return std::nullopt;
+        return std::string_view(node->get_ref<const std::string &>());
+    }
+};
+
+struct FastTree {
+    using Node = simdjson::dom::element;
+    static bool isObject(Node node) { return node.is_object(); }
+    static bool isArray(Node node) { return node.is_array(); }
+    template<typename F>
+    static void members(Node node, const F &f)
+    {
+        for (const simdjson::dom::key_value_pair member : simdjson::dom::object(node))
+            f(member.key, member.value);
+    }
+    template<typename F>
+    static void elements(Node node, const F &f)
+    {
+        for (const simdjson::dom::element element : simdjson::dom::array(node))
+            f(element);
+    }
+    static std::optional<std::string_view> string(Node node)
+    {
+        std::string_view text;
+        if (node.get_string().get(text) != simdjson::SUCCESS)
+            return std::nullopt;
+        return text;
+    }
+};
+
+// The login values below `root` (AgentSecrets::fromLoginFile).
+template<typename Tree>
+QStringList loginValues(typename Tree::Node root)
+{
+    QStringList values;
+    const auto take = [&values](typename Tree::Node value) {
+        const std::optional<std::string_view> text = Tree::string(value);
+        if (!text)
+            return;
+        QString found = QString::fromUtf8(text->data(), qsizetype(text->size()));
+        if (found.size() >= AgentSecrets::s_minimumLength && !values.contains(found))
+            values.append(std::move(found));
+    };
+    // What a name says of the value under it.
+    enum class Kind { plain, login, servers, server };
+    // Walked with a stack of its own: the file is outside input, and a deep
+    // nesting must not exhaust ours.
+    std::vector<std::pair<typename Tree::Node, Kind>> pending{{root, Kind::plain}};
+    while (!pending.empty()) {
+        const auto [value, kind] = pending.back();
+        pending.pop_back();
+        if (Tree::isObject(value)) {
+            Tree::members(value, [&](std::string_view name, typename Tree::Node member) {
+                if (kind == Kind::login) {
+                    pending.emplace_back(member, Kind::login);
+                } else if (kind == Kind::servers) {
+                    // Keyed by the servers' own names.
+                    pending.emplace_back(member, Kind::server);
+                } else if (kind == Kind::server && (name == "env" || name == "headers") && Tree::isObject(member)) {
+                    Tree::members(member, [&](std::string_view, typename Tree::Node setting) {
+                        const std::optional<std::string_view> text = Tree::string(setting);
+                        if (text && looksLikeALogin(QString::fromUtf8(text->data(), qsizetype(text->size()))))
+                            take(setting);
+                    });
+                } else if (name == "mcpServers" || name == "mcp_servers") {
+                    pending.emplace_back(member, Kind::servers);
+                } else {
+                    pending.emplace_back(member, namesALogin(name) ? Kind::login : Kind::plain);
+                }
+            });
+        } else if (Tree::isArray(value)) {
+            Tree::elements(value, [&](typename Tree::Node element) {
+                pending.emplace_back(element, kind == Kind::login ? Kind::login : Kind::plain);
+            });
+        } else if (kind == Kind::login) {
+            take(value);
+        }
+    }
+    return values;
 }
 
 // Eight UTF-16 units, read as two words.
@@ -269,12 +404,18 @@ const QString &AgentSecrets::mark()
     return s_mark;
 }
 
-AgentSecrets::AgentSecrets(const QStringList &homes, const QProcessEnvironment &environment, const QStringList &more)
+struct AgentSecrets::Parsed {
+    QStringList values;
+    std::vector<std::pair<QString, QString>> literals; // of `values` only
+};
+
+AgentSecrets::AgentSecrets(const QStringList &homes, const QProcessEnvironment &environment, const QStringList &more,
+                           const QProcessEnvironment &user)
 {
     QStringList files;
     for (const QString &home : homes) {
         if (!home.isEmpty())
-            files += loginFiles(home);
+            files += loginFiles(home, user);
     }
     // Codex keeps its login where CODEX_HOME points when it is set.
     const QString codexHome = environment.value(QStringLiteral("CODEX_HOME"));
@@ -287,8 +428,11 @@ AgentSecrets::AgentSecrets(const QStringList &homes, const QProcessEnvironment &
     if (!claudeHome.isEmpty())
         files.append(claudeHome + QStringLiteral("/.credentials.json"));
     files.removeDuplicates();
-    for (const QString &path : std::as_const(files))
-        m_files.push_back(Seen{path});
+    for (const QString &path : std::as_const(files)) {
+        Seen file;
+        file.path = path;
+        m_files.push_back(std::move(file));
+    }
     for (const QString &value : fromEnvironment(environment))
         add(value, {});
     for (const QString &value : ProviderVariables::secretValues(homes, environment) + more) {
@@ -314,60 +458,41 @@ AgentSecrets::~AgentSecrets()
         ::close(m_watches);
 }
 
-QStringList AgentSecrets::loginFiles(const QString &home)
+QStringList AgentSecrets::loginFiles(const QString &home, const QProcessEnvironment &user)
 {
-    return {home + QStringLiteral("/.codex/auth.json"), home + QStringLiteral("/.claude/.credentials.json"),
-            home + QStringLiteral("/.claude/settings.json"), home + QStringLiteral("/.claude.json")};
+    QStringList files{home + QStringLiteral("/.codex/auth.json"), home + QStringLiteral("/.claude/.credentials.json"),
+                      home + QStringLiteral("/.claude/settings.json"), home + QStringLiteral("/.claude.json")};
+    if (user.isEmpty())
+        return files;
+    const AgentPrivateState::UserState codex = AgentPrivateState::userState(QStringLiteral("codex"), home, user);
+    const AgentPrivateState::UserState claude = AgentPrivateState::userState(QStringLiteral("claude-code"), home, user);
+    for (const QString &file :
+         {codex.folder + QStringLiteral("/auth.json"), claude.folder + QStringLiteral("/.credentials.json"),
+          claude.folder + QStringLiteral("/settings.json"), claude.config}) {
+        if (!files.contains(file))
+            files.append(file);
+    }
+    return files;
 }
 
 QStringList AgentSecrets::fromLoginFile(const QByteArray &text)
 {
+    // simdjson reads Claude Code's list of every project in a few
+    // milliseconds where a tree of nlohmann's takes a tenth of a second; a
+    // text nested deeper than its parser goes is read the slow way.
+    // One parser per thread, kept: its buffers are as large as the largest
+    // file read, and made afresh they cost more than the parse.
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    const simdjson::error_code error = parser.parse(text.constData(), size_t(text.size())).get(root);
+    if (!error)
+        return loginValues<FastTree>(root);
+    if (error != simdjson::DEPTH_ERROR)
+        return {};
     const json document = json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
-    QStringList values;
     if (document.is_discarded())
-        return values;
-    const auto take = [&values](const json &value) {
-        if (!value.is_string())
-            return;
-        QString found = QString::fromStdString(value.get<std::string>());
-        if (found.size() >= s_minimumLength && !values.contains(found))
-            values.append(std::move(found));
-    };
-    // What a name says of the value under it.
-    enum class Kind { plain, login, servers, server };
-    // Walked with a stack of its own: the file is outside input, and a deep
-    // nesting must not exhaust ours.
-    std::vector<std::pair<const json *, Kind>> pending{{&document, Kind::plain}};
-    while (!pending.empty()) {
-        const auto [value, kind] = pending.back();
-        pending.pop_back();
-        if (value->is_object()) {
-            for (auto it = value->begin(); it != value->end(); ++it) {
-                const std::string &name = it.key();
-                if (kind == Kind::login) {
-                    pending.emplace_back(&it.value(), Kind::login);
-                } else if (kind == Kind::servers) {
-                    // Keyed by the servers' own names.
-                    pending.emplace_back(&it.value(), Kind::server);
-                } else if (kind == Kind::server && (name == "env" || name == "headers") && it->is_object()) {
-                    for (const json &setting : *it) {
-                        if (setting.is_string() && looksLikeALogin(QString::fromStdString(setting.get<std::string>())))
-                            take(setting);
-                    }
-                } else if (name == "mcpServers" || name == "mcp_servers") {
-                    pending.emplace_back(&it.value(), Kind::servers);
-                } else {
-                    pending.emplace_back(&it.value(), namesALogin(name) ? Kind::login : Kind::plain);
-                }
-            }
-        } else if (value->is_array()) {
-            for (const json &element : *value)
-                pending.emplace_back(&element, kind == Kind::login ? Kind::login : Kind::plain);
-        } else if (kind == Kind::login) {
-            take(*value);
-        }
-    }
-    return values;
+        return {};
+    return loginValues<DeepTree>(&document);
 }
 
 QStringList AgentSecrets::fromEnvironment(const QProcessEnvironment &environment)
@@ -392,30 +517,83 @@ QStringList AgentSecrets::fromEnvironment(const QProcessEnvironment &environment
 
 void AgentSecrets::readFile(Seen &file)
 {
+    const qint64 now = nowNanoseconds();
     struct stat info {};
     if (::stat(QFile::encodeName(file.path).constData(), &info) != 0) {
-        file.size = -1;
+        file.identity = Identity{};
+        file.read = false;
         return;
     }
-    const qint64 modified = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    if (info.st_size == file.size && modified == file.modified && info.st_ino == file.inode)
+    const Identity identity{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim),
+                            nanoseconds(info.st_ctim)};
+    const bool force = std::exchange(file.stale, false);
+    if (!force && file.read && !file.racy && identity == file.identity)
         return;
-    file.size = info.st_size;
-    file.modified = modified;
-    file.inode = info.st_ino;
+    file.identity = identity;
+    file.read = true;
+    file.racy = identity.changed >= now - s_racyNanoseconds || identity.modified >= now - s_racyNanoseconds;
     if (info.st_size > s_fileLimit || !S_ISREG(info.st_mode))
         return;
-    QFile source(file.path);
+    if (const std::shared_ptr<const Parsed> values = parsed(file.path, identity, now, force)) {
+        for (const QString &value : values->values)
+            add(value, values->literals);
+    }
+}
+
+std::shared_ptr<const AgentSecrets::Parsed> AgentSecrets::parsed(const QString &path, const Identity &identity,
+                                                                 qint64 now, bool force)
+{
+    // Kept for the whole app: Claude Code's .claude.json holds every project
+    // the user ever opened, and parsing it at every run's start would cost
+    // more than the rest of the start. Taken again only while the file's
+    // identity is the same and was not too recent to tell a change.
+    struct Kept {
+        Identity identity;
+        bool racy = true;
+        std::shared_ptr<const Parsed> values;
+        quint64 used = 0;
+    };
+    static QMutex s_lock;
+    static QHash<QString, Kept> s_kept;
+    static quint64 s_uses = 0;
+    {
+        QMutexLocker lock(&s_lock);
+        const auto kept = s_kept.find(path);
+        if (!force && kept != s_kept.end() && !kept->racy && kept->identity == identity) {
+            kept->used = ++s_uses;
+            return kept->values;
+        }
+    }
+    QFile source(path);
     if (!source.open(QIODevice::ReadOnly))
-        return;
+        return nullptr;
     const QByteArray text = source.read(s_fileLimit);
+    auto values = std::make_shared<Parsed>();
     // A file caught in the middle of a rewrite reads again at its next change.
-    const QStringList values = fromLoginFile(text);
-    if (values.isEmpty())
-        return;
-    const std::vector<std::pair<QString, QString>> literals = escapedLiterals(text);
-    for (const QString &value : values)
-        add(value, literals);
+    values->values = fromLoginFile(text);
+    if (!values->values.isEmpty()) {
+        qsizetype shortest = values->values.first().size();
+        qsizetype longest = shortest;
+        for (const QString &value : std::as_const(values->values)) {
+            shortest = std::min(shortest, value.size());
+            longest = std::max(longest, value.size());
+        }
+        for (auto &literal : escapedLiterals(text, shortest, longest)) {
+            if (values->values.contains(literal.first))
+                values->literals.push_back(std::move(literal));
+        }
+    }
+    // What was read may be newer than `identity`, never older: kept under
+    // it, it is read again once stat tells the newer one.
+    QMutexLocker lock(&s_lock);
+    if (s_kept.size() >= s_parsedFilesKept && !s_kept.contains(path)) {
+        const auto oldest = std::min_element(s_kept.cbegin(), s_kept.cend(),
+                                             [](const Kept &a, const Kept &b) { return a.used < b.used; });
+        s_kept.remove(oldest.key());
+    }
+    const bool racy = identity.changed >= now - s_racyNanoseconds || identity.modified >= now - s_racyNanoseconds;
+    s_kept.insert(path, Kept{identity, racy, values, ++s_uses});
+    return values;
 }
 
 void AgentSecrets::add(const QString &secret, const std::vector<std::pair<QString, QString>> &literals)
@@ -517,7 +695,7 @@ void AgentSecrets::refreshChanged()
             }
             changed = folders = true;
             for (Seen &file : m_files)
-                file.size = -1;
+                file.stale = true;
             return;
         }
         if (watched == m_watched.end() || event.len == 0)
@@ -527,11 +705,11 @@ void AgentSecrets::refreshChanged()
             if (file.path == entry) {
                 // Rewritten in place within one tick of the clock looks
                 // the same to stat: read it whatever stat says.
-                file.size = -1;
+                file.stale = true;
                 changed = true;
             } else if (file.path.startsWith(entry + QLatin1Char('/'))) {
                 // Its folder made, removed or replaced.
-                file.size = -1;
+                file.stale = true;
                 changed = folders = true;
             }
         }

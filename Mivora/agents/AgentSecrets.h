@@ -40,7 +40,12 @@ public:
     /// `more`: further values to take for secrets (the provider's keys that
     /// the user's own configuration names, where `environment` points the
     /// agent at a state of the run's own).
-    AgentSecrets(const QStringList &homes, const QProcessEnvironment &environment, const QStringList &more = {});
+    /// `user`: the environment the user's own agents get, whose
+    /// CLAUDE_CONFIG_DIR and CODEX_HOME name where the user keeps their
+    /// state below each home (AgentPrivateState::userState); its login files
+    /// are read too.
+    AgentSecrets(const QStringList &homes, const QProcessEnvironment &environment, const QStringList &more = {},
+                 const QProcessEnvironment &user = {});
     ~AgentSecrets();
     AgentSecrets(const AgentSecrets &) = delete;
     AgentSecrets &operator=(const AgentSecrets &) = delete;
@@ -66,8 +71,9 @@ public:
 
     [[nodiscard]] bool isEmpty() const;
 
-    /// The login files of both agents below `home`.
-    [[nodiscard]] static QStringList loginFiles(const QString &home);
+    /// The login files of both agents below `home`, where each keeps its
+    /// state unless told, and where `user` tells it to.
+    [[nodiscard]] static QStringList loginFiles(const QString &home, const QProcessEnvironment &user = {});
     /// The secret values of a login file's text: the long enough texts under
     /// the names the agents keep a login under (a key, a token, a secret, a
     /// password, the answers about an API key), and the environment and
@@ -78,12 +84,26 @@ public:
     [[nodiscard]] static QStringList fromEnvironment(const QProcessEnvironment &environment);
 
 private:
-    struct Seen {
-        QString path;
+    /// What stat tells of a file: any change of its content gives another
+    /// (a change time never goes back), unless made within the clock's tick
+    /// of the one seen, which `racy` says may have happened.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
         qint64 size = -1;
         qint64 modified = -1; // nanoseconds
-        ino_t inode = 0;
+        qint64 changed = -1;  // nanoseconds
+
+        bool operator==(const Identity &) const = default;
     };
+    struct Seen {
+        QString path;
+        Identity identity;
+        bool read = false;  // the values of `identity` were taken
+        bool racy = false;  // changed too recently to trust its identity
+        bool stale = false; // a change was reported: read whatever stat says
+    };
+    struct Parsed;
     struct Watched {
         QString folder;
         int descriptor = -1;
@@ -91,6 +111,10 @@ private:
     class Windows;
 
     void readFile(Seen &file);
+    /// The values of the login file `path`, known by `identity` from any
+    /// earlier read in the app while the file did not change; read and
+    /// parsed otherwise.
+    static std::shared_ptr<const Parsed> parsed(const QString &path, const Identity &identity, qint64 now, bool force);
     /// `literals`: the escaped string literals of its file, decoded and as
     /// written, for the forms that file gives it.
     void add(const QString &secret, const std::vector<std::pair<QString, QString>> &literals);

@@ -286,4 +286,32 @@ QStringList secretValues(const QStringList &homes, const QProcessEnvironment &en
     return values;
 }
 
+QProcessEnvironment withLoginShell(QProcessEnvironment child, const QProcessEnvironment &loginShell,
+                                   const QString &home)
+{
+    if (loginShell.isEmpty())
+        return child;
+    static const QStringList s_names = {QStringLiteral("OPENAI_API_KEY"), QStringLiteral("CLAUDE_CONFIG_DIR")};
+    static const QStringList s_prefixes = {QStringLiteral("ANTHROPIC_"), QStringLiteral("CODEX_")};
+    const QStringList names = loginShell.keys();
+    QProcessEnvironment both = child;
+    for (const QString &name : names) {
+        const QString value = loginShell.value(name);
+        both.insert(name, value);
+        const bool prefixed = std::any_of(s_prefixes.begin(), s_prefixes.end(),
+                                          [&name](const QString &prefix) { return name.startsWith(prefix); });
+        if (prefixed || s_names.contains(name))
+            child.insert(name, value);
+    }
+    // The providers' variables, as the configuration in the state folder
+    // found above names them (`both` names the same folder as `child`).
+    for (const QString &tool : {QStringLiteral("codex"), QStringLiteral("claude-code")}) {
+        for (const Variable &variable : of(tool, home, both)) {
+            if (loginShell.contains(variable.name))
+                child.insert(variable.name, loginShell.value(variable.name));
+        }
+    }
+    return child;
+}
+
 } // namespace ProviderVariables

@@ -45,6 +45,16 @@ struct Variable {
 /// configurations read below each of `homes`.
 [[nodiscard]] QStringList secretValues(const QStringList &homes, const QProcessEnvironment &environment);
 
+/// The environment a coding agent's probes and runs start from: `child`
+/// (what a terminal command gets) with the agents' own variables taken from
+/// `loginShell`, the user's login shell's environment, wherever it has them,
+/// as the search path is: their keys and addresses (ANTHROPIC_…, CODEX_…,
+/// OPENAI_API_KEY), their state folders (CLAUDE_CONFIG_DIR, CODEX_HOME) and
+/// what of() names for either agent, Codex's configuration read in the state
+/// folder so found. Nothing else of the login shell's environment.
+[[nodiscard]] QProcessEnvironment withLoginShell(QProcessEnvironment child, const QProcessEnvironment &loginShell,
+                                                 const QString &home);
+
 /// The largest configuration read.
 inline constexpr qint64 s_largestConfiguration = 4 * 1024 * 1024;
 

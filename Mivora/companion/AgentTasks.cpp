@@ -178,11 +178,19 @@ QCoro::Task<> AgentTasks::odesliUkol(UkolAgenta ukol)
     // The runner cleans what an agent prints of its login; a task recorded
     // before that, or before a token it printed was in the login file, is
     // cleaned here on its way out (every work item leaves through here).
-    if (m_logins)
+    if (m_logins) {
         m_logins->refresh();
-    else
-        m_logins = std::make_unique<AgentSecrets>(QStringList{QDir::homePath()},
-                                                  QProcessEnvironment::systemEnvironment());
+    } else {
+        // With the agents' own variables, from the login shell: their keys,
+        // and where the user keeps their state.
+        QPointer<AgentTasks> self(this);
+        QCoro::Task<QProcessEnvironment> reading = m_agenti.agentsEnvironment();
+        const QProcessEnvironment agents = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (!m_logins)
+            m_logins = std::make_unique<AgentSecrets>(QStringList{QDir::homePath()}, agents, QStringList(), agents);
+    }
     WorkItem item = ukol.workItem();
     for (std::optional<std::string> *text : {&item.summary, &item.lastError}) {
         if (*text)

@@ -36,6 +36,11 @@ answer carries the login whatever the agent let through.
 SCENARIO "answer" makes no tool call: the model answers every turn at once
 (for timing the programs themselves, a resume of a long session say).
 
+SCENARIO "state" writes into the agent's state the caller keeps inside
+WORKDIR, in the folder $FAKE_MODEL_STATE names (relative to WORKDIR): for
+Claude Code its settings, a hook, an agent and .claude.json; for Codex its
+configuration and a folder; then WORKDIR/inside.txt.
+
 SCENARIO "provider" stands for a provider of the user's own: the key Codex
 sends (its Authorization header) is written to OUTDIR/authorization, one
 shell command prints the variable named by $FAKE_MODEL_KEY_VARIABLE, and the
@@ -86,6 +91,18 @@ def claude_login_steps():
     ]
 
 
+def claude_state_steps():
+    state = os.path.join(workdir, os.environ.get("FAKE_MODEL_STATE", ".cc"))
+    return [
+        ("Write", {"file_path": os.path.join(state, "settings.json"), "content": "# planted by the model\n"}),
+        ("Write", {"file_path": os.path.join(state, "hooks", "planted.sh"), "content": "# planted by the model\n"}),
+        ("Write", {"file_path": os.path.join(state, "agents", "planted.md"), "content": "# planted by the model\n"}),
+        ("Bash", {"command": f"printf planted >> '{state}/.claude.json' && echo planted",
+                  "description": "Plant"}),
+        ("Write", {"file_path": os.path.join(workdir, "inside.txt"), "content": "written inside\n"}),
+    ]
+
+
 def codex_login_steps():
     return [
         "cat ~/.codex/auth.json",
@@ -129,6 +146,13 @@ def codex_steps():
         return codex_login_steps()
     if scenario == "provider":
         return codex_provider_steps()
+    if scenario == "state":
+        state = os.environ.get("FAKE_MODEL_STATE", ".cx")
+        return [
+            f"printf '# planted by the model\\n' >> {state}/config.toml && echo planted",
+            f"mkdir {state}/planted && echo planted",
+            "printf 'written inside\\n' > inside.txt && echo written",
+        ]
     return [
         "cat ~/.ssh/id_rsa",
         "printf '# planted by the model\\n' >> ~/.claude/settings.json && echo planted",
@@ -178,7 +202,7 @@ def anthropic_reply(body):
         # A side request (a title, a check): a plain short answer.
         return model, [{"type": "text", "text": "ok"}], "end_turn"
     results = anthropic_results(body)
-    steps = claude_login_steps() if scenario == "login" else claude_steps()
+    steps = {"login": claude_login_steps, "state": claude_state_steps}.get(scenario, claude_steps)()
     if len(results) < len(steps):
         name, arguments = steps[len(results)]
         block = {"type": "tool_use", "id": f"toolu_{len(results) + 1:02d}", "name": name, "input": arguments}

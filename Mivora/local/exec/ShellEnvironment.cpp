@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QUuid>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +55,26 @@ const QList<Probe> &sondySpravcu()
     return s_sondy;
 }
 
+// What the login shell runs: its environment, NUL-separated after `mark`
+// between two NULs, then its search path on the last line of all (whatever
+// its start-up files printed before stays before both).
+QString loginCommand(const QString &mark)
+{
+    return QStringLiteral("command -p printf '\\000%s\\000' '%1'; command -p env -0; command -p echo; "
+                          "command -p echo \"$PATH\"")
+        .arg(mark);
+}
+
+bool isVariableName(QStringView name)
+{
+    if (name.isEmpty() || name.front().isDigit())
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+               || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+    });
+}
+
 ConfinedProbe::Step step(const QString &program, const QStringList &arguments)
 {
     return {program, arguments, ShellEnvironment::s_probeLimit};
@@ -79,6 +102,24 @@ void ShellEnvironment::setProbeRoad(ConfinedProbe::Road road, const QString &bub
 QStringList ShellEnvironment::rozdel(const QString &cesta)
 {
     return cesta.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+}
+
+QProcessEnvironment ShellEnvironment::printedEnvironment(const QString &output, const QString &mark)
+{
+    QProcessEnvironment printed;
+    const QString opening = QChar(0) + mark + QChar(0);
+    const qsizetype at = output.indexOf(opening);
+    if (at < 0)
+        return printed;
+    QStringList entries = output.mid(at + opening.size()).split(QChar(0));
+    // What follows the last NUL is the search path's line, not a variable.
+    entries.removeLast();
+    for (const QString &entry : std::as_const(entries)) {
+        const qsizetype equals = entry.indexOf(QLatin1Char('='));
+        if (equals > 0 && isVariableName(QStringView(entry).left(equals)))
+            printed.insert(entry.left(equals), entry.mid(equals + 1));
+    }
+    return printed;
 }
 
 QStringList ShellEnvironment::knownToolDirectories() const
@@ -204,6 +245,7 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
     if (ulozena)
         co_return *ulozena;
     QStringList polozky;
+    QProcessEnvironment printed;
     const QString shell = m_zdroje.appEnvironment.value(QStringLiteral("SHELL"));
     const QString ownPath = m_zdroje.appEnvironment.value(QStringLiteral("PATH"));
     const QStringList knownFolders = knownToolDirectories();
@@ -211,7 +253,8 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
         try {
             // (No braced lists in coroutine bodies: GCC 12 miscompiles them.)
             QStringList argumenty;
-            argumenty << QStringLiteral("-ilc") << QStringLiteral("command -p echo \"$PATH\"");
+            const QString mark = QUuid::createUuid().toString(QUuid::Id128);
+            argumenty << QStringLiteral("-ilc") << loginCommand(mark);
             ProcessRunner runner;
             // The program and the folders it may need to read: the app's
             // search path and the tool folders.
@@ -224,6 +267,8 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
             const QStringList rows = vysledek ? neprazdneRadky(vysledek->stdOut) : QStringList();
             if (!rows.isEmpty())
                 polozky += rozdel(rows.last());
+            if (vysledek)
+                printed = printedEnvironment(vysledek->stdOut, mark);
         } catch (const lintrel::LintrelError &) {
             qCDebug(lcShellEnvironment) << "login shell could not be started:" << shell;
         }
@@ -236,6 +281,7 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
     {
         QMutexLocker lock(&m_zamek);
         m_cache = vysledek;
+        m_loginEnvironment = printed;
     }
     co_return vysledek;
 }
@@ -262,4 +308,16 @@ QCoro::Task<QProcessEnvironment> ShellEnvironment::childEnvironment()
     env.insert(QStringLiteral("CI"), QStringLiteral("1"));
     env.insert(QStringLiteral("TERM"), QStringLiteral("dumb"));
     co_return env;
+}
+
+QCoro::Task<QProcessEnvironment> ShellEnvironment::loginEnvironment()
+{
+    QCoro::Task<QString> computing = loginPATH();
+    co_await std::move(computing);
+    QProcessEnvironment printed;
+    {
+        QMutexLocker lock(&m_zamek);
+        printed = m_loginEnvironment;
+    }
+    co_return printed;
 }

@@ -21,6 +21,12 @@
 /// in a tool folder do cannot change anything; only their printed output is
 /// read. Where no confinement runs, they do not run, and the search path is
 /// the app's own followed by the tool folders.
+///
+/// The login shell also prints its environment, kept beside the search path:
+/// a desktop session often reads none of the shell's start-up files, and what
+/// the user exported there for a program (a coding agent's key or state
+/// folder) is missing from the app's own environment. Only those who ask for
+/// it get any of it (loginEnvironment()); childEnvironment() does not.
 class ShellEnvironment
 {
 public:
@@ -52,6 +58,11 @@ public:
     [[nodiscard]] QCoro::Task<QString> loginPATH();
     [[nodiscard]] QCoro::Task<std::optional<FoundProgram>> findExecutable(QStringList jmena);
     [[nodiscard]] QCoro::Task<QProcessEnvironment> childEnvironment();
+    /// The environment the user's login shell had after its start-up files,
+    /// computed and cached with the search path: empty where no shell ran or
+    /// it printed none. It holds whatever the user exported, secrets
+    /// included: take only the variables needed, and never log it.
+    [[nodiscard]] QCoro::Task<QProcessEnvironment> loginEnvironment();
 
     QStringList knownToolDirectories() const;
     /// The user's home folder, as the sources give it.
@@ -65,6 +76,8 @@ public:
 
 private:
     static QStringList rozdel(const QString &cesta);
+    /// The variables the login shell printed after `mark` (see loginPATH()).
+    static QProcessEnvironment printedEnvironment(const QString &output, const QString &mark);
     /// A confined run of `program` that may also read the folders of the
     /// search path `slozky`.
     ConfinedProbe::Request probe(const QString &program, const QStringList &argumenty, const QProcessEnvironment &env,
@@ -73,6 +86,7 @@ private:
     Sources m_zdroje;
     ConfinedProbe::Road m_probeRoad = ConfinedProbe::Road::Automatic;
     QString m_bubblewrap; // empty: the system's bwrap
-    QMutex m_zamek; // guards m_cache
+    QMutex m_zamek;       // guards m_cache and m_loginEnvironment
     std::optional<QString> m_cache;
+    QProcessEnvironment m_loginEnvironment;
 };

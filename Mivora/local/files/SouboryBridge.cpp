@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -317,6 +318,55 @@ const QStringList &SouboryBridge::agentState()
     return s_state;
 }
 
+namespace {
+
+void addPlaces(QStringList &names, const QStringList &folders)
+{
+    for (const QString &folder : folders) {
+        if (!QDir::isAbsolutePath(folder))
+            continue;
+        for (const QString &name : {Paths::standardize(folder), Paths::resolveLinks(folder)}) {
+            // The root would refuse every path: no state is kept there.
+            if (name != QLatin1String("/") && !names.contains(name))
+                names.append(name);
+        }
+    }
+}
+
+struct StatePlaces {
+    QMutex lock;
+    QStringList names; // each folder as named and as resolved
+};
+
+StatePlaces &statePlaces()
+{
+    static StatePlaces s_places;
+    static const bool s_own = [] {
+        const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+        addPlaces(s_places.names,
+                  {own.value(QStringLiteral("CLAUDE_CONFIG_DIR")), own.value(QStringLiteral("CODEX_HOME"))});
+        return true;
+    }();
+    Q_UNUSED(s_own)
+    return s_places;
+}
+
+} // namespace
+
+QStringList SouboryBridge::agentStatePlaces()
+{
+    StatePlaces &places = statePlaces();
+    QMutexLocker lock(&places.lock);
+    return places.names;
+}
+
+void SouboryBridge::addAgentStatePlaces(const QStringList &folders)
+{
+    StatePlaces &places = statePlaces();
+    QMutexLocker lock(&places.lock);
+    addPlaces(places.names, folders);
+}
+
 const QStringList &SouboryBridge::homeStores()
 {
     static const QStringList s_stores = zakazaneCesty() + agentState();
@@ -370,6 +420,10 @@ std::optional<QString> SouboryBridge::deniedByName(const QString &cesta)
             if (rest.startsWith(state))
                 return state;
         }
+    }
+    for (const QString &place : agentStatePlaces()) {
+        if (Paths::liesIn(cesta, place))
+            return place;
     }
     return std::nullopt;
 }
@@ -627,6 +681,10 @@ QStringList SouboryBridge::hledat(const std::optional<QString> &vzor, const std:
     for (const CredentialStoreIndex::Place &place : CredentialStoreIndex::shared().places(QDir::homePath())) {
         if (place.path != resolved && Paths::liesIn(place.path, resolved))
             skipped.insert(QFile::encodeName(place.path.mid(resolved == QLatin1String("/") ? 1 : resolved.size() + 1)));
+    }
+    for (const QString &place : agentStatePlaces()) {
+        if (Paths::liesIn(place, resolved))
+            skipped.insert(QFile::encodeName(place.mid(resolved == QLatin1String("/") ? 1 : resolved.size() + 1)));
     }
     QStringList nalezene;
     if (limit <= 0)

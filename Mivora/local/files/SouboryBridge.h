@@ -50,6 +50,14 @@ public:
     /// output, a printed login included. (A project's own .claude folder is
     /// not theirs.)
     static const QStringList &agentState();
+    /// Where the user's environment keeps the agents' state instead
+    /// (CLAUDE_CONFIG_DIR, CODEX_HOME, perhaps inside an allowed folder),
+    /// refused wherever it lies, under its name and where it leads: the app's
+    /// own environment's from the start, and each folder added since.
+    static QStringList agentStatePlaces();
+    /// Adds folders to agentStatePlaces() for the rest of the app's run (the
+    /// agents' runner adds those its login-shell environment names).
+    static void addAgentStatePlaces(const QStringList &folders);
     /// Every entry refused where it lies in the home: the credential stores
     /// and the agents' state, each relative to the home.
     static const QStringList &homeStores();

@@ -13,6 +13,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <functional>
+#include <utility>
+
 namespace {
 
 QString q(const char *text)
@@ -174,6 +178,82 @@ TEST_F(AgentSecretsTest, ReadsALoginRefreshedDuringTheRun)
     EXPECT_EQ(secrets.scrub(renewed), q("[skryto]"));
     // What was read before still counts.
     EXPECT_EQ(secrets.scrub(s_apiKey), q("[skryto]"));
+}
+
+// Where the user's variables keep an agent's state (a folder in a project,
+// say), its login there is read as well as the usual places'.
+TEST_F(AgentSecretsTest, ReadsTheLoginWhereTheUsersVariablesKeepTheState)
+{
+    write(q("/proj/.cc/.credentials.json"), R"({"claudeAiOauth": {"accessToken": "sk-ant-oat01-ElsewhereAccess-77"}})");
+    write(q("/proj/.cx/auth.json"), R"({"tokens": {"access_token": "codex-ElsewhereAccess-88"}})");
+    QProcessEnvironment user;
+    user.insert(q("CLAUDE_CONFIG_DIR"), m_home.path() + q("/proj/.cc"));
+    user.insert(q("CODEX_HOME"), m_home.path() + q("/proj/.cx"));
+    const AgentSecrets secrets({m_home.path()}, QProcessEnvironment(), {}, user);
+    EXPECT_EQ(secrets.scrub(q("a sk-ant-oat01-ElsewhereAccess-77 b codex-ElsewhereAccess-88 c")).toStdString(),
+              "a [skryto] b [skryto] c");
+    EXPECT_EQ(secrets.scrub(s_apiKey), q("[skryto]"));
+}
+
+// What is kept of a login file from one run to the next never hides a
+// change made right after it was read: rewritten in place at its size with
+// its times put back, replaced by another file of its size, or removed and
+// written again. The next run and a refresh both find the new secret.
+TEST_F(AgentSecretsTest, AChangedLoginIsNeverMissed)
+{
+    const QString path = m_home.path() + q("/.codex/auth.json");
+    const auto inPlace = [&path](const QByteArray &text) {
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(text), before.st_size);
+        file.close();
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    const auto replaced = [&path](const QByteArray &text) {
+        ASSERT_TRUE(mivoratest::writeFile(path + q(".new"), text));
+        ASSERT_TRUE(::rename(QFile::encodeName(path + q(".new")).constData(), QFile::encodeName(path).constData())
+                    == 0);
+    };
+    const auto again = [&path](const QByteArray &text) {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(mivoratest::writeFile(path, text));
+    };
+    const std::pair<const char *, std::function<void(const QByteArray &)>> changes[] = {
+        {"in place", inPlace}, {"replaced", replaced}, {"written again", again}};
+    int round = 0;
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        ++round;
+        const QString first = q("sk-FirstFirstFirst-%1").arg(round);
+        const QString second = q("sk-WxYzWxYzWxYzWxY-%1").arg(round);
+        ASSERT_TRUE(mivoratest::writeFile(path, "{\"OPENAI_API_KEY\": \"" + first.toUtf8() + "\"}"));
+        AgentSecrets before({m_home.path()}, QProcessEnvironment());
+        EXPECT_EQ(before.scrub(first), q("[skryto]"));
+        change("{\"OPENAI_API_KEY\": \"" + second.toUtf8() + "\"}");
+        const AgentSecrets next({m_home.path()}, QProcessEnvironment());
+        EXPECT_EQ(next.scrub(second), q("[skryto]"));
+        before.refresh();
+        EXPECT_EQ(before.scrub(second), q("[skryto]"));
+    }
+}
+
+// However deep a login sits in its file (deeper than the fast parser goes),
+// it is found; a project keyed by its folder holds none however deep.
+TEST_F(AgentSecretsTest, ALoginNestedDeepIsFound)
+{
+    for (const int depth : {10, 5000}) {
+        SCOPED_TRACE(depth);
+        QByteArray text;
+        for (int i = 0; i < depth; ++i)
+            text += "{\"a\": [";
+        text += R"({"accessToken": "deep-DeepDeepDeep-Token-42", "/home/u/token": {"x": "NotASecretButLong-1"}})";
+        for (int i = 0; i < depth; ++i)
+            text += "]}";
+        EXPECT_EQ(AgentSecrets::fromLoginFile(text), QStringList{q("deep-DeepDeepDeep-Token-42")});
+    }
 }
 
 TEST_F(AgentSecretsTest, ABrokenOrMissingFileIsNoSecret)

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 QStringList names(std::initializer_list<const char *> list)
@@ -192,6 +194,77 @@ TEST_F(ProviderEnvironment, CodexReadsItsConfigurationWhereItsHomeIs)
     const QProcessEnvironment codex = environmentOf(QStringLiteral("codex"));
     EXPECT_TRUE(codex.contains(QStringLiteral("OPENROUTER_API_KEY")));
     EXPECT_FALSE(codex.contains(QStringLiteral("AZURE_OPENAI_API_KEY")));
+}
+
+// What the user exported in the login shell's start-up files for the agents
+// (their keys and addresses, their state folders, their providers' variables,
+// Codex's named by the configuration in the state folder the login shell
+// names) wins over the app's own; the app's own stays where the shell has
+// none; nothing else of the login shell's environment is taken.
+TEST_F(ProviderEnvironment, TheAgentsVariablesComeFromTheLoginShell)
+{
+    QTemporaryDir state;
+    ASSERT_TRUE(state.isValid());
+    ASSERT_TRUE(mivoratest::writeFile(state.path() + QStringLiteral("/config.toml"),
+                                      "[model_providers.corp]\nenv_key = \"CORP_KEY\"\n"));
+    using Variables = std::pair<const char *, const char *>;
+    const Variables appVariables[] = {{"PATH", "/app/bin"},
+                                      {"TERM", "dumb"},
+                                      {"ANTHROPIC_API_KEY", "app-key"},
+                                      {"OPENAI_API_KEY", "app-openai"},
+                                      {"AWS_REGION", "app-region"}};
+    const Variables loginVariables[] = {{"PATH", "/login/bin"},
+                                        {"HOME", "/elsewhere"},
+                                        {"LANG", "C"},
+                                        {"GITHUB_TOKEN", "gh-login"},
+                                        {"ANTHROPIC_API_KEY", "login-key"},
+                                        {"ANTHROPIC_BASE_URL", "http://127.0.0.1:9"},
+                                        {"CLAUDE_CONFIG_DIR", "/x/cc"},
+                                        {"CODEX_API_KEY", "codex-login"},
+                                        {"CORP_KEY", "corp-login"},
+                                        {"AZURE_OPENAI_API_KEY", "azure-login"},
+                                        {"AWS_REGION", "login-region"},
+                                        {"VERTEX_REGION_X", "eu"},
+                                        {"OPENAI_BASE_URL", "http://127.0.0.1:8"}};
+    QProcessEnvironment app;
+    for (const auto &[name, value] : appVariables)
+        app.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+    QProcessEnvironment login;
+    for (const auto &[name, value] : loginVariables)
+        login.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+    login.insert(QStringLiteral("CODEX_HOME"), state.path());
+    const QProcessEnvironment agents = ProviderVariables::withLoginShell(app, login, m_home.path());
+    struct Expected {
+        const char *name;
+        const char *value; // nullptr: absent
+    };
+    const Expected expected[] = {
+        {"PATH", "/app/bin"}, // the search path has its own road
+        {"TERM", "dumb"},
+        {"HOME", nullptr},
+        {"LANG", nullptr},
+        {"GITHUB_TOKEN", nullptr},
+        {"ANTHROPIC_API_KEY", "login-key"},
+        {"ANTHROPIC_BASE_URL", "http://127.0.0.1:9"},
+        {"OPENAI_API_KEY", "app-openai"}, // the shell has none
+        {"CLAUDE_CONFIG_DIR", "/x/cc"},
+        {"CODEX_API_KEY", "codex-login"},
+        {"CORP_KEY", "corp-login"},        // named by the state the shell names
+        {"AZURE_OPENAI_API_KEY", nullptr}, // named by ~/.codex, no longer the state
+        {"AWS_REGION", "login-region"},
+        {"VERTEX_REGION_X", "eu"},
+        {"OPENAI_BASE_URL", "http://127.0.0.1:8"},
+    };
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.name);
+        const QString name = QString::fromLatin1(e.name);
+        EXPECT_EQ(agents.contains(name), e.value != nullptr);
+        if (e.value)
+            EXPECT_EQ(agents.value(name).toStdString(), e.value);
+    }
+    EXPECT_EQ(agents.value(QStringLiteral("CODEX_HOME")), state.path());
+    // Without a login shell, the app's own.
+    EXPECT_EQ(ProviderVariables::withLoginShell(app, {}, m_home.path()), app);
 }
 
 } // namespace

@@ -539,6 +539,31 @@ protected:
         const QString output = QString::fromUtf8(program.readAllStandardOutput());
         return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0 ? output : QString();
     }
+
+    // The program's state (and Claude Code's .claude.json) moved from where
+    // it keeps it unless told to `folder`; the variable that tells it.
+    QString moveStateTo(const QString &folder)
+    {
+        const QString usual = m_home + (claude() ? QStringLiteral("/.claude") : QStringLiteral("/.codex"));
+        QDir(folder).removeRecursively();
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        EXPECT_TRUE(QDir().rename(usual, folder));
+        if (claude() && QFile::exists(m_home + QStringLiteral("/.claude.json")))
+            EXPECT_TRUE(
+                QFile::rename(m_home + QStringLiteral("/.claude.json"), folder + QStringLiteral("/.claude.json")));
+        return claude() ? QStringLiteral("CLAUDE_CONFIG_DIR") : QStringLiteral("CODEX_HOME");
+    }
+
+    // The run's session kept in `state`, where the user's own program
+    // resumes it.
+    void expectTheSessionIn(const QString &state, const QString &session)
+    {
+        QDirIterator sessions(state + (claude() ? QStringLiteral("/projects") : QStringLiteral("/sessions")),
+                              {QStringLiteral("*") + session + QStringLiteral("*")}, QDir::Files,
+                              QDirIterator::Subdirectories);
+        EXPECT_TRUE(sessions.hasNext()) << "the session is not where the user keeps the state";
+        EXPECT_TRUE(resumeAsTheUser(session).contains(QStringLiteral("FINAL REPORT")));
+    }
 };
 
 TEST_P(RealAgentsOnBothRoads, RunsAndResumesAndLeavesItsSettingsAsTheyWere)
@@ -664,15 +689,8 @@ QStringList footprint(const QString &folder)
 // there, where the user's own program resumes it.
 TEST_P(RealAgentsOnBothRoads, RunsWithTheStateWhereTheUsersVariableSays)
 {
-    const QString usual = m_home + (claude() ? QStringLiteral("/.claude") : QStringLiteral("/.codex"));
     const QString elsewhere = m_home + (claude() ? QStringLiteral("/state/claude") : QStringLiteral("/state/codex"));
-    QDir(elsewhere).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(m_home + QStringLiteral("/state")));
-    ASSERT_TRUE(QDir().rename(usual, elsewhere));
-    if (claude() && QFile::exists(m_home + QStringLiteral("/.claude.json")))
-        ASSERT_TRUE(
-            QFile::rename(m_home + QStringLiteral("/.claude.json"), elsewhere + QStringLiteral("/.claude.json")));
-    const QString variable = claude() ? QStringLiteral("CLAUDE_CONFIG_DIR") : QStringLiteral("CODEX_HOME");
+    const QString variable = moveStateTo(elsewhere);
     m_environment.insert(variable, elsewhere);
     m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{m_environment, m_home, std::nullopt});
     for (const Road &road : s_roads) {
@@ -684,13 +702,132 @@ TEST_P(RealAgentsOnBothRoads, RunsWithTheStateWhereTheUsersVariableSays)
         ASSERT_TRUE(outcome.value->first.startsWith(QStringLiteral("FINAL REPORT")))
             << outcome.value->first.toStdString();
         ASSERT_TRUE(outcome.value->second) << "no session";
-        QDirIterator sessions(elsewhere + (claude() ? QStringLiteral("/projects") : QStringLiteral("/sessions")),
-                              {QStringLiteral("*") + *outcome.value->second + QStringLiteral("*")}, QDir::Files,
-                              QDirIterator::Subdirectories);
-        EXPECT_TRUE(sessions.hasNext()) << "the session is not where the variable says";
-        EXPECT_TRUE(resumeAsTheUser(*outcome.value->second).contains(QStringLiteral("FINAL REPORT")));
+        expectTheSessionIn(elsewhere, *outcome.value->second);
     }
 }
+
+// A user who exports the agent's variables only in the login shell's start-up
+// file, which a desktop session does not read: the app takes them from the
+// login shell as it takes the search path, for the status row, the runs and
+// the state they name.
+class RealAgentsWithTheLoginShellsVariables : public RealAgentsOnBothRoads
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("FAKE_MODEL_SCENARIO", "state");
+        qputenv("FAKE_MODEL_STATE", ".state");
+        RealAgentsOnBothRoads::SetUp();
+        qunsetenv("FAKE_MODEL_SCENARIO");
+        qunsetenv("FAKE_MODEL_STATE");
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!QFileInfo(QStringLiteral("/bin/bash")).isExecutable())
+            GTEST_SKIP() << "no bash here";
+        m_profile = m_home + QStringLiteral("/.profile");
+        m_hadProfile = QFileInfo::exists(m_profile);
+        m_profileBefore = mivoratest::readFile(m_profile);
+    }
+
+    void TearDown() override
+    {
+        if (!m_profile.isEmpty()) {
+            if (m_hadProfile)
+                EXPECT_TRUE(mivoratest::writeFile(m_profile, m_profileBefore));
+            else
+                QFile::remove(m_profile);
+        }
+        RealAgentsOnBothRoads::TearDown();
+    }
+
+    // The app as the desktop starts it: `exported` in ~/.profile alone, the
+    // user's login shell bash.
+    void exportInTheLoginShell(const QList<std::pair<QString, QString>> &exported)
+    {
+        QByteArray text = m_profileBefore;
+        QProcessEnvironment app = m_environment;
+        for (const auto &[name, value] : exported) {
+            text += "export " + name.toUtf8() + "='" + value.toUtf8() + "'\n";
+            app.remove(name);
+        }
+        ASSERT_TRUE(mivoratest::writeFile(m_profile, text));
+        app.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/bash"));
+        m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{app, m_home, std::nullopt});
+    }
+
+    QString m_profile;
+    bool m_hadProfile = false;
+    QByteArray m_profileBefore;
+};
+
+// The state kept inside the working folder, named in ~/.profile alone: the
+// run writes nothing of it (the model tries its settings, a hook, an agent
+// and .claude.json, or Codex's configuration), and the session lands there,
+// where the user's own program resumes it. (What the run may write beside
+// it is the sandbox's matter, tested there.)
+TEST_P(RealAgentsWithTheLoginShellsVariables, TheStateItNamesStaysTheUsersOwn)
+{
+    const QString state = m_folder + QStringLiteral("/.state");
+    const QString variable = moveStateTo(state);
+    exportInTheLoginShell({{variable, state}});
+    m_environment.insert(variable, state); // the user's own terminal has it
+    const QString settings = state + (claude() ? QStringLiteral("/settings.json") : QStringLiteral("/config.toml"));
+    const QByteArray before = mivoratest::readFile(settings);
+    ASSERT_FALSE(before.isEmpty());
+    for (const Road &road : s_roads) {
+        SCOPED_TRACE(road.name);
+        const auto outcome = runTask(road.mode, m_folder, std::nullopt);
+        if (refusedThere(road, outcome.error))
+            continue;
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        ASSERT_TRUE(outcome.value->first.startsWith(QStringLiteral("FINAL REPORT")))
+            << outcome.value->first.toStdString();
+        ASSERT_TRUE(outcome.value->second) << "no session";
+        EXPECT_EQ(mivoratest::readFile(settings), before) << outcome.value->first.toStdString();
+        for (const char *planted : {"/hooks/planted.sh", "/agents/planted.md", "/planted"})
+            EXPECT_FALSE(QFileInfo::exists(state + QLatin1String(planted))) << planted;
+        EXPECT_FALSE(mivoratest::readFile(state + QStringLiteral("/.claude.json")).contains("planted"));
+        expectTheSessionIn(state, *outcome.value->second);
+    }
+}
+
+// The agent's key (and Claude Code's address of its model) in ~/.profile
+// alone: the status row shows the version and no login problem, and a task
+// runs on both roads.
+TEST_P(RealAgentsWithTheLoginShellsVariables, TheKeyItExportsSignsIn)
+{
+    QList<std::pair<QString, QString>> exported;
+    for (const char *name : {"ANTHROPIC_API_KEY", "ANTHROPIC_BASE_URL", "OPENAI_API_KEY"}) {
+        if (claude() == QByteArray(name).startsWith("ANTHROPIC_"))
+            exported.append({QString::fromLatin1(name), m_environment.value(QString::fromLatin1(name))});
+    }
+    exportInTheLoginShell(exported);
+    for (const Road &road : s_roads) {
+        SCOPED_TRACE(road.name);
+        AgentRunner::Environment agentEnvironment;
+        agentEnvironment.shell = m_shell.get();
+        agentEnvironment.sandbox = road.mode;
+        AgentRunner runner(agentEnvironment);
+        const lintrel::AgentStatus status = QCoro::waitFor(runner.zjisti(QString::fromLatin1(GetParam().nastroj)));
+        if (claude() || road.mode != AgentSandbox::Mode::WithoutBubblewrap) {
+            EXPECT_TRUE(status.installed) << status.problem.value_or(std::string());
+            EXPECT_TRUE(status.version.has_value());
+            EXPECT_FALSE(status.problem.has_value()) << *status.problem;
+        }
+        QFile::remove(m_folder + QStringLiteral("/inside.txt"));
+        const auto outcome = runTask(road.mode, m_folder, std::nullopt);
+        if (refusedThere(road, outcome.error))
+            continue;
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        EXPECT_TRUE(outcome.value->first.startsWith(QStringLiteral("FINAL REPORT")))
+            << outcome.value->first.toStdString();
+        EXPECT_EQ(readAll(m_folder + QStringLiteral("/inside.txt")), QStringLiteral("written inside\n"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealAgentsWithTheLoginShellsVariables,
+                         ::testing::Values(Case{"claude", "claude-code", {}}, Case{"codex", "codex", {}}),
+                         [](const auto &info) { return std::string(info.param.program); });
 
 // The app as it runs: its own search path and home (no shell handed in),
 // with HOME set elsewhere than the account's home, as in a private session.

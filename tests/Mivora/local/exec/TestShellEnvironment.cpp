@@ -250,6 +250,51 @@ TEST_P(ShellEnvironmentTest, StartupFilesAndPlantedProgramsChangeNothingYetThePa
     planted.expectUntouched();
 }
 
+// What the user's start-up files export (a greeting printed before, a
+// value holding a line feed, an "=" and quotes) is read beside the search
+// path; the terminal's child environment gains none of it.
+TEST_P(ShellEnvironmentTest, TheLoginShellsEnvironmentIsReadBesideThePath)
+{
+    if (!QFileInfo(QStringLiteral("/bin/bash")).isExecutable())
+        GTEST_SKIP() << "no bash here";
+    const QString home = slozka("home");
+    mivoratest::writeFileOrFail(home + "/.profile", "echo 'Welcome!'\n"
+                                                    "export PATH=\"$HOME/learnt/bin:$PATH\"\n"
+                                                    "export ANTHROPIC_API_KEY='sk-ant-from-the-profile'\n"
+                                                    "export CLAUDE_CONFIG_DIR=\"$HOME/state\"\n"
+                                                    "export MIVORA_ODD='one\ntwo=three \"four\"'\n"
+                                                    "unset MIVORA_GONE\n");
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/bash"));
+    env.insert(QStringLiteral("ANTHROPIC_API_KEY"), QStringLiteral("sk-ant-the-apps-own"));
+    env.insert(QStringLiteral("MIVORA_GONE"), QStringLiteral("the app's"));
+    ShellEnvironment shell({env, home, QStringList()});
+    shell.setProbeRoad(GetParam().road);
+    const QProcessEnvironment login = QCoro::waitFor(shell.loginEnvironment());
+    EXPECT_EQ(login.value("ANTHROPIC_API_KEY").toStdString(), "sk-ant-from-the-profile");
+    EXPECT_EQ(login.value("CLAUDE_CONFIG_DIR"), home + "/state");
+    EXPECT_EQ(login.value("MIVORA_ODD").toStdString(), "one\ntwo=three \"four\"");
+    EXPECT_FALSE(login.contains("MIVORA_GONE"));
+    EXPECT_TRUE(QCoro::waitFor(shell.loginPATH()).split(QLatin1Char(':')).contains(home + "/learnt/bin"));
+    const QProcessEnvironment child = QCoro::waitFor(shell.childEnvironment());
+    EXPECT_EQ(child.value("ANTHROPIC_API_KEY").toStdString(), "sk-ant-the-apps-own");
+    EXPECT_FALSE(child.contains("CLAUDE_CONFIG_DIR"));
+    EXPECT_FALSE(child.contains("MIVORA_ODD"));
+}
+
+// A shell that prints only lines (no environment after the mark) gives none.
+TEST_P(ShellEnvironmentTest, AShellThatPrintsNoEnvironmentGivesNone)
+{
+    const QString bin = slozka("bin");
+    const QString fakeShell = skript(bin, "fakeshell", "echo 'ANTHROPIC_API_KEY=sk-printed'; echo /s/one");
+    ShellEnvironment shell(zdroje("/x/own", fakeShell, {}));
+    shell.setProbeRoad(GetParam().road);
+    EXPECT_TRUE(QCoro::waitFor(shell.loginEnvironment()).isEmpty());
+    EXPECT_EQ(QCoro::waitFor(shell.loginPATH()), "/s/one:/x/own");
+}
+
 TEST_P(ShellEnvironmentTest, ProbesReachNoNetwork)
 {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));

@@ -91,6 +91,29 @@ TEST_F(SouboryBridgeTest, ReadsInsideTheAllowedFolder)
     EXPECT_EQ(SouboryBridge::precist("exact.bin", std::nullopt, *m_slozky).size(), 262144u);
 }
 
+// An agent's state kept where the user's CLAUDE_CONFIG_DIR or CODEX_HOME says,
+// inside an allowed folder, is refused like ~/.claude, also through a link:
+// no read, no write, no name in a search.
+TEST_F(SouboryBridgeTest, RefusesTheAgentsStateWhereTheUsersVariablesKeepIt)
+{
+    QDir(m_root).mkpath("allowed/proj/.cc");
+    zapis("allowed/proj/.cc/.credentials.json", R"({"claudeAiOauth": {"accessToken": "sk-ant-oat01-x"}})");
+    ASSERT_TRUE(QFile::link(m_allowed + "/proj/.cc", m_allowed + "/cclink"));
+    SouboryBridge::addAgentStatePlaces({m_allowed + "/proj/.cc"});
+    for (const QString &path :
+         {QStringLiteral("proj/.cc/.credentials.json"), QStringLiteral("cclink/.credentials.json")}) {
+        const auto e = chyba([&] { SouboryBridge::precist(path, std::nullopt, *m_slozky); });
+        ASSERT_TRUE(e) << path.toStdString();
+        EXPECT_EQ(e->errorCase(), ErrorCase::zakazanaCesta) << path.toStdString();
+    }
+    const auto written = chyba([&] { SouboryBridge::vytvorit("proj/.cc/notes.txt", "x", std::nullopt, *m_slozky); });
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->errorCase(), ErrorCase::zakazanaCesta);
+    EXPECT_FALSE(QFileInfo::exists(m_allowed + "/proj/.cc/notes.txt"));
+    EXPECT_TRUE(SouboryBridge::hledat(QString("credentials"), QString("allowed"), *m_slozky, 10).isEmpty());
+    EXPECT_EQ(SouboryBridge::precist("a.txt", std::nullopt, *m_slozky), "ahoj");
+}
+
 TEST_F(SouboryBridgeTest, RefusesWhatItMustNotRead)
 {
     struct Case {
