@@ -92,7 +92,9 @@ ApplicationWindow {
             anchors.right: parent.right
             anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
-            onClicked: scrollView.showApproval()
+            // The app's own road to the request: it also withdraws the
+            // request's notification, which would otherwise stay on screen.
+            onClicked: App.showApproval()
         }
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Vzhled.okraj }
     }

@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, NotificationLanguage,
 
 // The roads that open the window on a waiting approval, and where the
 // window is when the request comes.
-enum class Road { Notification, PanelLine, Attention };
+enum class Road { Notification, PanelLine, Attention, WindowLine };
 enum class Before { Minimized, ScrolledAway, ActiveAndScrolledAway };
 struct Opening {
     const char *name;
@@ -284,6 +284,12 @@ TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
         EXPECT_FALSE(window->isActive());
         window->requestActivate();
         break;
+    case Road::WindowLine:
+        // The line at the top of the window that says a request waits.
+        ASSERT_TRUE(waitUntil([&] {
+            return mivoratest::AccessibleUi::press(window, QStringLiteral("Show request"));
+        }));
+        break;
     }
     ASSERT_TRUE(waitUntil([&] { return window->isVisible() && !(window->windowStates() & Qt::WindowMinimized); }));
     QQuickItem *card = nullptr;
@@ -346,6 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Opening{"PanelLineOnAWindowScrolledAway", Road::PanelLine, Before::ScrolledAway},
                       Opening{"AttentionOfAWindowScrolledAway", Road::Attention, Before::ScrolledAway},
                       Opening{"NotificationOnAnActiveWindowScrolledAway", Road::Notification,
+                              Before::ActiveAndScrolledAway},
+                      Opening{"WindowLineOnAnActiveWindowScrolledAway", Road::WindowLine,
                               Before::ActiveAndScrolledAway}),
     [](const ::testing::TestParamInfo<Opening> &info) { return std::string(info.param.name); });
 
