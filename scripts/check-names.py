@@ -130,7 +130,7 @@ linkat renameat dirfd readlinkat waitpid strlen pixmap scaledPixmap statfs inoti
 SYS_clone SYS_getpid SYS_pidfd_open SYS_fsync SYS_fdatasync SYS_rename SYS_renameat SYS_renameat2 SYS_seccomp environ execve getppid sigaddset sigprocmask sigset_t sigwaitinfo
 strcat strrchr const_iterator dup futimens symlinkat climits ostream inplace_merge
 ru_utime ru_stime tv_usec sysconf envp uintptr_t
-qintptr Format_RGB32 qFromBigEndian Resize xcb_reparent_window xcb_unmap_window GetParam
+qintptr Format_RGB32 qFromBigEndian Resize xcb_reparent_window xcb_unmap_window GetParam focusable ImhSensitiveData ImhNoPredictiveText ImhNoAutoUppercase
 endl umount2 ftruncate fallocate sendfile loff_t memcmp statvfs statx stx_attributes stx_attributes_mask f_bavail f_bfree f_favail f_blocks f_files
 Q_CLASSINFO Uninhibit IsStatusNotifierHostRegistered isStatusNotifierHostRegistered
 RegisterStatusNotifierHost RegisterStatusNotifierItem RegisteredStatusNotifierItems

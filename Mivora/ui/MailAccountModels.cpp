@@ -207,7 +207,7 @@ void SMTPSettingsModel::refreshPasswords()
 QCoro::Task<> SMTPSettingsModel::readPasswords()
 {
     QPointer<SMTPSettingsModel> self(this);
-    const int cteni = ++m_passwordRead;
+    const int reading = ++m_passwordRead;
     const auto read = calls.readPassword;
     QSet<QString> withPassword;
     for (const MacSMTPAccount &ucet : m_sluzba.completeAccounts()) {
@@ -215,13 +215,13 @@ QCoro::Task<> SMTPSettingsModel::readPasswords()
             break;
         // Only whether there is one: the password itself is dropped here.
         auto dotaz = read(QStringLiteral("smtp.password.") + ucet.id);
-        const std::optional<QString> heslo = co_await std::move(dotaz);
+        const std::optional<QString> stored = co_await std::move(dotaz);
         if (!self)
             co_return;
-        if (heslo && !heslo->isEmpty())
+        if (stored && !stored->isEmpty())
             withPassword.insert(ucet.id);
     }
-    if (cteni != m_passwordRead || (m_withPassword && withPassword == *m_withPassword))
+    if (reading != m_passwordRead || (m_withPassword && withPassword == *m_withPassword))
         co_return;
     m_withPassword = std::move(withPassword);
     Q_EMIT passwordsChanged();
@@ -320,7 +320,7 @@ SMTPAccountEditorModel::SMTPAccountEditorModel(MacSMTPService &sluzba, MacSMTPAc
     : QObject(parent)
     , m_sluzba(sluzba)
     , m_ucet(std::move(ucet))
-    , m_ulozeny(m_ucet)
+    , m_saved(m_ucet)
     , m_calls(std::move(calls))
 {
     connect(this, &SMTPAccountEditorModel::ucetChanged, this, &SMTPAccountEditorModel::modifiedChanged);
@@ -378,7 +378,7 @@ bool SMTPAccountEditorModel::canTest() const
 bool SMTPAccountEditorModel::modified() const
 {
     // A stored password that arrived is no edit; one typed over it is.
-    return m_ucet != m_ulozeny || (m_hesloNapsane && !m_password.isEmpty());
+    return m_ucet != m_saved || (m_hesloNapsane && !m_password.isEmpty());
 }
 
 QString SMTPAccountEditorModel::testPotiz() const
@@ -398,8 +398,8 @@ void SMTPAccountEditorModel::setSavePotiz(QString chyba)
 QCoro::Task<bool> SMTPAccountEditorModel::uloz()
 {
     QPointer<SMTPAccountEditorModel> self(this);
-    const MacSMTPAccount ulozeny = m_ucet;
-    const QString heslo = m_password;
+    const MacSMTPAccount saving = m_ucet;
+    const QString typed = m_password;
     QString chyba;
     try {
         auto ulozeni = m_calls.ulozit(m_ucet, m_password);
@@ -411,9 +411,9 @@ QCoro::Task<bool> SMTPAccountEditorModel::uloz()
         co_return chyba.isEmpty();
     setSavePotiz(chyba);
     if (chyba.isEmpty()) {
-        m_ulozeny = ulozeny;
+        m_saved = saving;
         // What was saved is kept: typed again over it, it is a new edit.
-        if (m_password == heslo)
+        if (m_password == typed)
             m_hesloNapsane = false;
         Q_EMIT modifiedChanged();
     }
@@ -422,14 +422,14 @@ QCoro::Task<bool> SMTPAccountEditorModel::uloz()
 
 void SMTPAccountEditorModel::ulozit()
 {
-    startDetached(ulozAZavri(), "saving a mail account");
+    startDetached(ulozAndClose(), "saving a mail account");
 }
 
-QCoro::Task<> SMTPAccountEditorModel::ulozAZavri()
+QCoro::Task<> SMTPAccountEditorModel::ulozAndClose()
 {
     QPointer<SMTPAccountEditorModel> self(this);
-    const bool ulozeno = co_await uloz();
-    if (self && ulozeno)
+    const bool saved = co_await uloz();
+    if (self && saved)
         Q_EMIT close();
 }
 

@@ -255,13 +255,13 @@ private:
     void setSavePotiz(QString chyba);
     QCoro::Task<> nactiHeslo();
     QCoro::Task<> ulozAOver();
-    QCoro::Task<> ulozAZavri();
+    QCoro::Task<> ulozAndClose();
     QCoro::Task<> odstranAZavri();
 
     MacSMTPService &m_sluzba;
     MacSMTPAccount m_ucet;
     /// The account as last saved (or as handed in): what closing keeps.
-    MacSMTPAccount m_ulozeny;
+    MacSMTPAccount m_saved;
     SMTPCalls m_calls;
     QString m_password;
     bool m_hesloNapsane = false;
