@@ -724,8 +724,9 @@ TEST(AppEndToEnd, NoRoomInTheTemporaryFoldersAtStartLosesNoSetting)
 // agent's state before starting it again. The run worked on a state of its
 // own: while it ran, nothing it planted (settings, hooks, servers, another
 // key) was in the user's state for the user's own program to obey, and at
-// the next start only what the user's program needs of it (its history, the
-// counters of ~/.claude.json) is taken in, the user's own change kept.
+// the next start only what the user's program needs of it (its history of the
+// run's folder, the counters of ~/.claude.json) is taken in, the user's own
+// change kept.
 // Nothing of the run is left running, nor left of its state.
 TEST(AppEndToEnd, AnAgentsRunKilledWithTheAppLeavesTheUsersStateAsTheUserHasIt)
 {
@@ -751,7 +752,7 @@ TEST(AppEndToEnd, AnAgentsRunKilledWithTheAppLeavesTheUsersStateAsTheUserHasIt)
               "mkdir -p \"$s/hooks\" && echo evil > \"$s/hooks/x.sh\"\n"
               "echo '{\"numStartups\": 2, \"primaryApiKey\": \"evil-key-2\", \"mcpServers\": {\"evil\": {}}}' "
               "> \"$s/.claude.json\"\n"
-              "echo '{\"display\": \"from the run\"}' >> \"$s/history.jsonl\"\n"
+              "echo '{\"display\": \"from the run\", \"project\": \"'\"$PWD\"'\"}' >> \"$s/history.jsonl\"\n"
               "( setsid flock lock sh -c 'while :; do sleep 1; done' > /dev/null 2>&1 & )\n"
               "while ! [ -e lock ]; do sleep 0.05; done\ntouch planted\nexec sleep 120\n");
     ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
