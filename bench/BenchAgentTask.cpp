@@ -94,11 +94,11 @@ Home &home(int kind)
     return *made;
 }
 
-// Runs one task; false (and the state skipped) when it gave no answer.
-bool runTask(benchmark::State &state, const Home &h, const AgentRunner::Environment &environment, int agent,
-             std::optional<QString> session, double &processor)
+// Runs one task with `runner` (the app keeps one for all its tasks); false
+// (and the state skipped) when it gave no answer.
+bool runTask(benchmark::State &state, const Home &h, AgentRunner &runner, int agent, std::optional<QString> session,
+             double &processor)
 {
-    AgentRunner runner(environment);
     const double before = processorSeconds();
     QElapsedTimer clock;
     clock.start();
@@ -130,8 +130,11 @@ void BM_TaskStart(benchmark::State &state)
     environment.sandbox = state.range(1) == 0 ? AgentSandbox::Mode::Automatic : AgentSandbox::Mode::WithoutBubblewrap;
     h.fake.setRun(QString::fromLatin1(s_programs[agent]), answerLines(agent));
     double processor = 0;
+    AgentRunner runner(environment);
+    // The app asks each agent's status when it starts, for its window.
+    mivoratest::run(runner.zjisti(QString::fromLatin1(s_tools[agent])));
     for (auto _ : state) {
-        if (!runTask(state, h, environment, agent, std::nullopt, processor))
+        if (!runTask(state, h, runner, agent, std::nullopt, processor))
             return;
     }
     state.counters["cpu_ms"] = processor * 1000 / double(state.iterations());
@@ -221,8 +224,10 @@ void BM_ResumedTask(benchmark::State &state)
                                      .arg(QString::fromUtf8(added), session, QString::fromUtf8(prompt))
                                + answerLines(agent));
     double processor = 0;
+    AgentRunner runner(h.environment);
+    mivoratest::run(runner.zjisti(QString::fromLatin1(s_tools[agent])));
     for (auto _ : state) {
-        if (!runTask(state, h, h.environment, agent, QString::fromLatin1(s_session), processor))
+        if (!runTask(state, h, runner, agent, QString::fromLatin1(s_session), processor))
             return;
     }
     state.counters["cpu_ms"] = processor * 1000 / double(state.iterations());

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <chrono>
+#include <thread>
+
 inline void writeBenchFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -51,4 +54,8 @@ inline void fillUsedAgentState(const QString &home)
     fillBenchFolder(codex + "/prompts", 20, 2000, ".md");
     for (int skill = 0; skill < 20; ++skill)
         fillBenchFolder(codex + QStringLiteral("/skills/s%1").arg(skill), 10, 20000, ".md"); // 4 MiB
+    // A user's state was written long before a task, not just now: a file
+    // changed within the last second is read afresh at every look, as one
+    // that may still be changing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 }

@@ -22,6 +22,8 @@
 #include "LintrelSharedPlatform/keychain/KeyringWatch.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
@@ -31,7 +33,10 @@
 #include <QScopeGuard>
 #include <QTextBoundaryFinder>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
 #include <span>
 #include <utility>
 #include <variant>
@@ -150,6 +155,42 @@ QList<ConfinedProbe::Step> detectionSteps(const QString &program, bool claude, b
                       {QStringLiteral("auth"), QStringLiteral("status"), QStringLiteral("--json")},
                       settings.signInLimit});
     return steps;
+}
+
+// How long a passed login check lets tasks start without a new one: the
+// check is a confined process of its own, as long as the rest of a start.
+constexpr qint64 s_loginCheckKeptMs = 5 * 60 * 1000;
+
+// What a login check's answer depends on: the program (where it lies and
+// what file that is), the environment it gets (keys, provider and state
+// variables), and the user's login and settings files. Any change there
+// asks again.
+QByteArray loginCheckBasis(const QString &program, const QProcessEnvironment &env, const QString &home)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto identity = [&hash](const QString &path) {
+        hash.addData(QFile::encodeName(path));
+        hash.addData(QByteArrayView("\0", 1));
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+            const std::array<qint64, 7> fields{qint64(info.st_dev),         qint64(info.st_ino),
+                                               qint64(info.st_size),        qint64(info.st_mtim.tv_sec),
+                                               qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec),
+                                               qint64(info.st_ctim.tv_nsec)};
+            hash.addData(QByteArrayView(reinterpret_cast<const char *>(fields.data()), sizeof(fields)));
+        }
+    };
+    identity(program);
+    QStringList variables = env.toStringList();
+    variables.sort();
+    for (const QString &variable : std::as_const(variables)) {
+        hash.addData(variable.toUtf8());
+        hash.addData(QByteArrayView("\0", 1));
+    }
+    const AgentPrivateState::UserState user = AgentPrivateState::userState(QStringLiteral("claude-code"), home, env);
+    identity(user.folder + QStringLiteral("/.credentials.json"));
+    identity(user.folder + QStringLiteral("/settings.json"));
+    return hash.result();
 }
 
 using JournalKey = std::shared_ptr<const lintrel::SymmetricKey>;
@@ -428,6 +469,20 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     // sandbox cannot start says so when the run starts.
     const bool claude = adapter->id() == QLatin1String("claude-code");
     const bool version = probes == Probes::All;
+    // A task's start trusts a recent passed login check while nothing it
+    // depended on changed; the status (Probes::All) always asks anew. A
+    // login that ended meanwhile fails the run with the program's own words.
+    QByteArray loginBasis;
+    if (claude) {
+        loginBasis = loginCheckBasis(foundProgram->cesta, env, shellEnvironment.home());
+        if (!self)
+            co_return AgentStatus{false, std::nullopt, std::nullopt, std::nullopt};
+        const std::optional<LoginCheck> &kept = self->m_loginCheck;
+        if (!version && kept && kept->basis == loginBasis
+            && QDeadlineTimer::current().deadline() - kept->at < s_loginCheckKeptMs)
+            co_return AgentStatus{true, std::nullopt, foundProgram->adresar.toStdString(), std::nullopt};
+        self->m_loginCheck.reset();
+    }
     const QList<ConfinedProbe::Step> steps = detectionSteps(foundProgram->cesta, claude, version, settings);
     QList<std::optional<VysledekProcesu>> answers;
     QString notStarted; // why the sandbox could not start the program
@@ -464,6 +519,8 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     if (claude) {
         const std::optional<VysledekProcesu> v = answers.value(version ? 1 : 0);
         const bool prihlasen = v && v->navratovyKod == 0 && !v->zruseno && !v->vyprselCas;
+        if (prihlasen && self)
+            self->m_loginCheck = LoginCheck{loginBasis, QDeadlineTimer::current().deadline()};
         if (!prihlasen) {
             co_return AgentStatus{false, versionText, zdroj,
                                   std::string("Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola "
@@ -582,6 +639,9 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     }
 
     const VysledekProcesu &v = prubeh.vysledek;
+    // A run that failed may have failed for its login: the next task asks.
+    if (v.navratovyKod != 0 || v.vyprselCas || !prubeh.chyba.isEmpty())
+        self->m_loginCheck.reset();
     if (v.zruseno)
         throw lintrel::LintrelError::cancelled();
     if (v.vyprselCas)
@@ -833,8 +893,11 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
             AgentSandbox::startFailure(bubblewrap, program, vysledek.navratovyKod, vysledek.stdErr);
         !notStarted.isEmpty())
         prubeh.chyba = notStarted;
-    // Standard error becomes the task's error text when no line said more.
-    secrets->refresh();
+    // Standard error becomes the task's error text when no line said more:
+    // cleaned with the logins as they are now, a token the run refreshed at
+    // its end included. Most runs say nothing there.
+    if (!vysledek.stdErr.isEmpty())
+        secrets->refresh();
     vysledek.stdErr = secrets->scrub(vysledek.stdErr);
     const bool neuspech = vysledek.navratovyKod != 0 || vysledek.zruseno || vysledek.vyprselCas;
     // A cancelled run is never retried: the user asked it to stop. The

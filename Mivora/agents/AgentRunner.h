@@ -173,5 +173,13 @@ private:
     AgentSandbox::Plan *m_plan = nullptr; // the running task's sandbox, in its coroutine
     std::optional<Bezici> m_bezici;
     std::optional<Reservation> m_rezervace;
+    /// The last login check Claude Code passed: what it depended on, and
+    /// when. A task's start within a few minutes, with none of that
+    /// changed, needs no new check (a confined process of its own).
+    struct LoginCheck {
+        QByteArray basis;
+        qint64 at = 0; // monotonic milliseconds
+    };
+    std::optional<LoginCheck> m_loginCheck;
     std::map<QString, QString> m_relace;
 };

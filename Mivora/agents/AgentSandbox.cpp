@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThreadPool>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -742,7 +743,9 @@ QString AgentSandbox::cleanUp(Plan &plan, QStringList *notes)
     Cgroup::cleanUp(std::move(plan.group));
     plan.group.reset();
     if (!plan.scratch.isEmpty()) {
-        QDir(plan.scratch).removeRecursively();
+        // Nothing of the run is left to write there: the folder goes on a
+        // pool thread, so that the run's answer need not wait for it.
+        QThreadPool::globalInstance()->start([scratch = plan.scratch] { QDir(scratch).removeRecursively(); });
         plan.scratch.clear();
     }
     return failure;

@@ -686,16 +686,28 @@ void AgentSecrets::refreshChanged()
     FolderWatch::drain(m_watches, [this, &changed, &folders](const inotify_event &event) {
         const auto watched = std::find_if(m_watched.begin(), m_watched.end(),
                                           [&event](const Watched &w) { return w.descriptor == event.wd; });
-        if (event.mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
-            // Events lost, or a watched folder gone or moved away: its
-            // watch goes, and every file is looked at.
-            if (watched != m_watched.end()) {
-                ::inotify_rm_watch(m_watches, watched->descriptor);
-                m_watched.erase(watched);
-            }
+        if (event.mask & IN_Q_OVERFLOW) {
+            // Events lost: every file is looked at.
             changed = folders = true;
             for (Seen &file : m_files)
                 file.stale = true;
+            return;
+        }
+        if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+            // A watched folder gone or moved away: its watch goes, and the
+            // files that lay in it are looked at. The others are as they
+            // were: the user's ~/.claude.json is not read again because a
+            // run's own folder went.
+            if (watched == m_watched.end())
+                return;
+            const QString inside = watched->folder + QLatin1Char('/');
+            ::inotify_rm_watch(m_watches, watched->descriptor);
+            m_watched.erase(watched);
+            changed = folders = true;
+            for (Seen &file : m_files) {
+                if (file.path.startsWith(inside))
+                    file.stale = true;
+            }
             return;
         }
         if (watched == m_watched.end() || event.len == 0)

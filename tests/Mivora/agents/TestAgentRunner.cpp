@@ -402,6 +402,49 @@ TEST_F(AgentRunnerTest, DetectionReportsWhatItFound)
 // An agent can always read its own login and print it. Whatever it prints,
 // the progress texts, the answer and the error text that reach the phone
 // carry none of it: the values of both login files and of the key variable.
+// The login check is a confined process of its own: tasks in a row ask it
+// once, and again once the login may have changed: its file, or a run that
+// failed.
+TEST_F(AgentRunnerTest, ALoginCheckIsAskedAgainOnlyWhenTheLoginMayHaveChanged)
+{
+    const QString answer = QStringLiteral(R"(printf '%s\n' '{"type":"result","subtype":"success","is_error":false,)"
+                                          R"("result":"Hotovo.","session_id":"s-1"}')");
+    m_agent.setRun(QStringLiteral("claude"), answer);
+    AgentRunner runner(m_prostredi);
+    const auto task = [&] { return dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("x")); };
+    const std::string refused = "Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. "
+                                "V Terminálu spusť `claude auth login` a potom zde klikni na Zjistit znovu.";
+
+    ASSERT_FALSE(task().error);
+    // What the check would say now is not asked: the login it saw is as it was.
+    m_agent.setLoginStatus(QStringLiteral("claude"), 1);
+    ASSERT_FALSE(task().error);
+    EXPECT_EQ(m_agent.runCount(QStringLiteral("claude")), 2);
+
+    // The user logged in again (or out): the check is asked, and refuses.
+    const QString credentials = m_agent.home() + QStringLiteral("/.claude/.credentials.json");
+    QDir().mkpath(QFileInfo(credentials).absolutePath());
+    QFile file(credentials);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"claudeAiOauth":{"accessToken":"sk-ant-oat01-new"}})");
+    file.close();
+    const auto changed = task();
+    ASSERT_TRUE(changed.error);
+    EXPECT_EQ(textChyby(changed.error), refused);
+    EXPECT_EQ(m_agent.runCount(QStringLiteral("claude")), 2);
+
+    // A run that failed may have failed for its login: the next task asks.
+    m_agent.setLoginStatus(QStringLiteral("claude"), 0);
+    ASSERT_FALSE(task().error);
+    m_agent.setRun(QStringLiteral("claude"), QStringLiteral("exit 1"), 4);
+    EXPECT_TRUE(task().error);
+    m_agent.setLoginStatus(QStringLiteral("claude"), 1);
+    const auto afterFailure = task();
+    ASSERT_TRUE(afterFailure.error);
+    EXPECT_EQ(textChyby(afterFailure.error), refused);
+    EXPECT_EQ(m_agent.runCount(QStringLiteral("claude")), 4);
+}
+
 TEST_F(AgentRunnerTest, AnAgentsLoginNeverLeavesTheRun)
 {
     const mivoratest::AgentLogins logins;
