@@ -5,8 +5,9 @@
 #
 #  (a) a resumed task (fake agent answering at once) at 1, 50 and 200 MiB
 #      sessions, 100,000-line history: time and the app process's CPU;
-#      beside it, the real CLIs' own resume of a 1 MiB session offline
-#      against tests' fake model server, where they are installed
+#      beside it, the real CLIs' own resume of a session of the same sizes offline
+#      against tests' fake model server, where they are installed, and one plain
+#      copy of each size (the floor the goal allows)
 #  (b) the app's part of a task's start (fake agent answering at once),
 #      Codex and Claude Code, bubblewrap and Landlock, empty and used state
 #  (c) Codex and Claude Code output at 1 MiB on both roads
@@ -89,7 +90,7 @@ case "$ONLY" in *b*) figure b "$PAIRS" BenchAgentTask --benchmark_filter='BM_Tas
 case "$ONLY" in *c*) figure c "$PAIRS" BenchAgentOutput --benchmark_filter='BM_AgentOutput/agent:[01]/MiB:1/' ;; esac
 case "$ONLY" in *d*) figure d "$few" BenchFileRead --benchmark_filter='BM_FileRead' --benchmark_min_time=0.2 ;; esac
 
-# The real CLIs' own resume of a 1 MiB session, offline (fake model server).
+# The real CLIs' own resume of a session of 1, 50 and 200 MiB, offline (fake model server).
 cli_resume() {
   local tool="$1" dir="$OUT/cli-$1"
   command -v "$tool" >/dev/null || return 0
@@ -114,8 +115,10 @@ os.makedirs(os.path.join(home, ".codex"), exist_ok=True)
 with open(os.path.join(home, ".codex", "config.toml"), "w") as f:
     f.write(f'model = "m"\nmodel_provider = "fake"\n[model_providers.fake]\nname = "fake"\n'
             f'base_url = "http://127.0.0.1:{port}/v1"\nwire_api = "responses"\nenv_key = "OPENAI_API_KEY"\n')
-def timed(args):
-    t = time.monotonic(); r = subprocess.run(args, cwd=proj, env=env, capture_output=True, text=True, timeout=120)
+def timed(args, limit=120):
+    t = time.monotonic()
+    try: r = subprocess.run(args, cwd=proj, env=env, capture_output=True, text=True, timeout=limit)
+    except subprocess.TimeoutExpired: return None, None
     return time.monotonic() - t, r
 # A first task makes the session; its transcript is then grown to 1 MiB
 # with copies of its own lines, and resumed.
@@ -133,25 +136,28 @@ else:
     path = next((os.path.join(p, n) for p, _, ns in os.walk(os.path.join(home, ".codex", "sessions")) for n in ns if sid in n), None)
     resume = ["codex", "exec", "--json", "--skip-git-repo-check", "resume", sid, "Continue."]
 if not path or not os.path.exists(path): print(f"  {tool}: no transcript found"); sys.exit(0)
-# Grown to 1 MiB with copies of its own turns, chained as the program chains them.
+# Grown to each size with copies of its own turns, chained as the program
+# chains them, and resumed (three times at 1 MiB, once above).
 with open(path) as f: lines = [json.loads(l) for l in f if l.strip()]
 turns = [l for l in lines if (l.get("type") in ("user", "assistant") if tool == "claude" else l.get("type") == "response_item")]
 last = next((l.get("uuid") for l in reversed(lines) if l.get("uuid")), None)
-with open(path, "a") as f:
-    while turns and os.path.getsize(path) < 1048576:
-        for t in turns:
-            copy = dict(t)
-            if tool == "claude":
-                copy["uuid"] = str(uuid.uuid4()); copy["parentUuid"] = last; last = copy["uuid"]
-            f.write(json.dumps(copy) + "\n")
-        f.flush()
-times = []
-for _ in range(3):
-    t, r = timed(resume)
-    if r.returncode != 0: print(f"  {tool}: resume failed ({r.stderr.strip()[:200]})"); sys.exit(0)
-    times.append(t)
-print(f"  {tool} --resume (the real CLI, its own session of {os.path.getsize(path) / 1048576:.2f} MiB): "
-      f"median {statistics.median(times) * 1000:.0f} ms of 3")
+for mib, runs in ((1, 3), (50, 1), (200, 1)):
+    with open(path, "a") as f:
+        while turns and os.path.getsize(path) < mib * 1048576:
+            for t in turns:
+                copy = dict(t)
+                if tool == "claude":
+                    copy["uuid"] = str(uuid.uuid4()); copy["parentUuid"] = last; last = copy["uuid"]
+                f.write(json.dumps(copy) + "\n")
+            f.flush()
+    times = []
+    for _ in range(runs):
+        t, r = timed(resume, 240)
+        if t is None: print(f"  {tool} resume (the real CLI, its own session of {mib} MiB): over 240 s, stopped"); sys.exit(0)
+        if r.returncode != 0: print(f"  {tool}: resume at {mib} MiB failed ({r.stderr.strip()[:200]})"); sys.exit(0)
+        times.append(t)
+    print(f"  {tool} resume (the real CLI, its own session of {os.path.getsize(path) / 1048576:.0f} MiB): "
+          f"{statistics.median(times) * 1000:.0f} ms" + (f" (median of {runs})" if runs > 1 else ""))
 PY
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
@@ -213,6 +219,28 @@ case "$ONLY" in *a*)
   echo "(a) beside it, the real CLIs' own resume, offline against the fake model server:"
   cli_resume claude
   cli_resume codex
+  # The floor the goal allows: one copy of the session, the cheapest way the
+  # file system offers (copy_file_range), where the bench's runtime folder lies.
+  python3 - "${TMPDIR:-/tmp}" <<'PY'
+import os, resource, sys, tempfile
+def cpu():
+    r = resource.getrusage(resource.RUSAGE_SELF); return r.ru_utime + r.ru_stime
+with tempfile.TemporaryDirectory(dir=sys.argv[1]) as d:
+    for mib in (1, 50, 200):
+        src = os.path.join(d, "s"); dst = os.path.join(d, "c")
+        with open(src, "wb") as f: f.write(os.urandom(1048576) * mib)
+        os.sync()
+        best = None
+        for _ in range(3):
+            a = os.open(src, os.O_RDONLY); b = os.open(dst, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+            c = cpu()
+            while os.copy_file_range(a, b, 1 << 30) > 0: pass
+            os.close(a); os.close(b); os.unlink(dst)
+            spent = (cpu() - c) * 1000
+            best = spent if best is None else min(best, spent)
+        os.unlink(src)
+        print(f"  one copy of {mib} MiB and its removal alone (copy_file_range, {sys.argv[1]}): {best:.1f} ms of processor time")
+PY
   ;;
 esac
 echo

@@ -37,6 +37,10 @@ using Json = nlohmann::json;
 // Bounds of what is read from a run's folder.
 constexpr qint64 s_historyBytes = 16LL * 1024 * 1024;
 constexpr qint64 s_historyLine = 64 * 1024;
+// How far before the end of the user's history a run's lines taken in by an
+// earlier try are looked for: what the user's own program may have added
+// after them meanwhile. Only this much is read, whatever the file's size.
+constexpr qint64 s_historyLookBack = 1024 * 1024;
 constexpr qint64 s_configBytes = 8LL * 1024 * 1024;
 constexpr qint64 s_loginBytes = 1024 * 1024;
 constexpr qint64 s_firstLine = 64 * 1024;
@@ -568,7 +572,7 @@ Taken takeHistory(int from, int into, const Manifest &manifest, Budget &budget, 
     // Taken in before: the lines stand together near its end (the user's
     // own program may have added some after them meanwhile).
     const qint64 size = info.st_size;
-    const qint64 window = std::min<qint64>(size, added.size() + 4 * s_historyBytes);
+    const qint64 window = std::min<qint64>(size, added.size() + s_historyLookBack);
     QByteArray tail(qsizetype(window), Qt::Uninitialized);
     if (::pread(mine.get(), tail.data(), size_t(window), off_t(size - window)) != ssize_t(window)) {
         *failure = QStringLiteral("history.jsonl nejde přečíst");

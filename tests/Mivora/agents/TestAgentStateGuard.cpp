@@ -827,8 +827,21 @@ TEST_F(AgentStateIntakeTest, ALargeHistoryTakesTheRunsLineIn)
     auto state = make();
     ASSERT_TRUE(state);
     mivoratest::writeFileOrFail(state->folder() + QStringLiteral("/history.jsonl"), s_runLine);
+    // What this process read meanwhile (its other threads read little).
+    const auto bytesRead = [] {
+        QFile io(QStringLiteral("/proc/self/io"));
+        if (!io.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (const QByteArray &line : io.readAll().split('\n')) {
+            if (line.startsWith("rchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        }
+        return qint64(-1);
+    };
+    const qint64 before = bytesRead();
     QString failure;
     ASSERT_TRUE(state->finish(&failure)) << failure.toStdString();
+    EXPECT_LT(bytesRead() - before, 8LL * 1024 * 1024);
     EXPECT_EQ(QFileInfo(history).size(), size + s_runLine.size());
     QFile file(history);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
