@@ -94,10 +94,11 @@ Home &home(int kind)
     return *made;
 }
 
-// Runs one task with `runner` (the app keeps one for all its tasks); false
-// (and the state skipped) when it gave no answer.
+// Runs one task with `runner` (the app keeps one for all its tasks), timed
+// as the iteration's when `timed`; false (and the state skipped) when it
+// gave no answer.
 bool runTask(benchmark::State &state, const Home &h, AgentRunner &runner, int agent, std::optional<QString> session,
-             double &processor)
+             double &processor, bool timed = true)
 {
     const double before = processorSeconds();
     QElapsedTimer clock;
@@ -112,7 +113,8 @@ bool runTask(benchmark::State &state, const Home &h, AgentRunner &runner, int ag
     } catch (const std::exception &e) {
         answer = QString::fromUtf8(e.what());
     }
-    state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    if (timed)
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     processor += processorSeconds() - before;
     QCoreApplication::processEvents();
     if (answer != QStringLiteral("Hotovo.")) {
@@ -131,8 +133,14 @@ void BM_TaskStart(benchmark::State &state)
     h.fake.setRun(QString::fromLatin1(s_programs[agent]), answerLines(agent));
     double processor = 0;
     AgentRunner runner(environment);
-    // The app asks each agent's status when it starts, for its window.
+    // The app asks each agent's status when it starts, for its window; and
+    // what is timed is a start in a running app, not the first task after
+    // the app's own start (the stores' index being built then, the login
+    // files read the first time).
     mivoratest::run(runner.zjisti(QString::fromLatin1(s_tools[agent])));
+    double untimed = 0;
+    if (!runTask(state, h, runner, agent, std::nullopt, untimed, false))
+        return;
     for (auto _ : state) {
         if (!runTask(state, h, runner, agent, std::nullopt, processor))
             return;
@@ -226,6 +234,9 @@ void BM_ResumedTask(benchmark::State &state)
     double processor = 0;
     AgentRunner runner(h.environment);
     mivoratest::run(runner.zjisti(QString::fromLatin1(s_tools[agent])));
+    double untimed = 0;
+    if (!runTask(state, h, runner, agent, QString::fromLatin1(s_session), untimed, false))
+        return;
     for (auto _ : state) {
         if (!runTask(state, h, runner, agent, QString::fromLatin1(s_session), processor))
             return;
