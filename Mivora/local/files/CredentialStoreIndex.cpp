@@ -202,6 +202,8 @@ CredentialStoreIndex::Answer CredentialStoreIndex::find(const QString &home, con
             looked = snapshot.get();
             if (const auto store = lookup(*snapshot))
                 return {true, m_stores.value(*store)};
+            if (!since(snapshot->started))
+                return {snapshot->complete, std::nullopt};
         }
         // The events waiting are read here rather than by the thread, which
         // would first have to wake: every change made before this question
@@ -211,7 +213,7 @@ CredentialStoreIndex::Answer CredentialStoreIndex::find(const QString &home, con
         // looks for those read before it waits again.
         if (read && readEvents(lock) && m_threadWaits)
             wake();
-        if (const Pending pending = amongPending(*snapshot, file, read); pending.known) {
+        if (const Pending pending = amongPending(*snapshot, file); pending.known) {
             if (pending.store)
                 return {true, m_stores.value(*pending.store)};
             return {snapshot->complete, std::nullopt};
@@ -227,16 +229,21 @@ CredentialStoreIndex::Answer CredentialStoreIndex::find(const QString &home, con
     return {false, std::nullopt};
 }
 
-CredentialStoreIndex::Pending CredentialStoreIndex::amongPending(const Snapshot &snapshot, const struct stat &file,
-                                                                 bool read) const
+CredentialStoreIndex::Pending CredentialStoreIndex::amongPending(const Snapshot &snapshot,
+                                                                 const struct stat &file) const
 {
-    // Under m_lock. An event not yet read may name a place of this file in
-    // a store (one read under this lock holds every change made before the
-    // question); a whole walk ahead may change them all; more entries than
-    // are looked at wait for the update too.
-    if (m_pendingWalk || (!read && readable(m_watcher)) || snapshot.generation < m_requested
-        || m_pending.size() > s_mostPending)
+    // Under m_lock, the events waiting read (they hold every change made
+    // before the question). A whole walk ahead may change every place of
+    // this file; more entries than are looked at wait for the update too.
+    if (m_pendingWalk || snapshot.generation < m_requested || m_pending.size() > s_mostPending)
         return {};
+    // Without a watch on every folder the events cannot tell: the folders'
+    // times, found as the index left them after the file changed, can.
+    if (!m_eventsWhole) {
+        if (std::pair(file.st_ctim.tv_sec, file.st_ctim.tv_nsec) < std::pair(m_checked.tv_sec, m_checked.tv_nsec))
+            return {true, std::nullopt};
+        return {};
+    }
     for (const auto &[path, store] : m_pending) {
         struct stat info {};
         if (::lstat(path.constData(), &info) != 0)
@@ -297,6 +304,7 @@ void CredentialStoreIndex::run()
             // while it sets its watches.
             m_pendingWalk = true;
             m_eventsWhole = false;
+            m_checked = {};
             m_change = {};
             lock.unlock();
             std::shared_ptr<Snapshot> snapshot = build(home, generation, limit, watching);
@@ -417,12 +425,19 @@ bool CredentialStoreIndex::waitForChange(quint64 generation, std::unique_lock<st
             while (::read(m_wake[0], requests, sizeof requests) > 0) {
             }
         }
+        timespec moment{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &moment);
+        moment.tv_sec -= 1;
         const bool stale = !watched && !m_stopping && this->stale();
         lock.lock();
         m_threadWaits = false;
         if (stale) {
             m_pendingWalk = true;
             m_change.changed = m_change.full = true;
+        } else if (!watched) {
+            // Nothing changed in the stores before this moment.
+            m_checked = moment;
+            m_updated.notify_all();
         } else if (watched && !m_stopping && m_requested == generation) {
             readEvents(lock);
         }

@@ -48,7 +48,10 @@
 /// too many entries, or a change that needs a whole walk make the question
 /// wait for the update.
 /// Where inotify cannot watch everything, the thread compares every
-/// directory's identity and times instead, twice a second.
+/// directory's identity and times instead, twice a second; a file with two
+/// names that changed since the index began then waits until the thread
+/// found every folder as the index left it after the change (a second or
+/// two), as the events that would tell of it are missing.
 ///
 /// Stores holding more entries than the budget cannot be examined: the
 /// answer then says so, and the caller refuses without calling the file a
@@ -143,7 +146,7 @@ private:
         bool known = false;       // false: the update must be waited for
         std::optional<int> store; // the store of the entry that is this file
     };
-    Pending amongPending(const Snapshot &snapshot, const struct stat &file, bool read) const;
+    Pending amongPending(const Snapshot &snapshot, const struct stat &file) const;
     bool readEvents(std::unique_lock<std::mutex> &lock);
     void list(const std::pair<QByteArray, int> &entry);
     void unlist(const std::pair<QByteArray, int> &entry);
@@ -199,6 +202,9 @@ private:
     bool m_pendingWalk = false;
     bool m_eventsWhole = false;
     bool m_threadWaits = false;
+    // Without watches: a little before the thread last found every folder
+    // as the index left it.
+    timespec m_checked{};
     int m_wake[2] = {-1, -1};             // a pipe: a new request, or the end
     int m_watcher = -1;                   // inotify, for the object's whole life
 

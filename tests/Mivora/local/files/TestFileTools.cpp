@@ -468,6 +468,36 @@ TEST_F(FileToolsTest, AQuestionAfterAStoreChangedDoesNotWaitForTheIndex)
     EXPECT_EQ(index.waitsForUpdates() - waits, 0);
 }
 
+// Where the stores' folders are compared instead of watched, a store's file
+// linked out just after the index was built is refused as well, though no
+// event tells of it; a file of the folder given a second name is read once
+// the folders are found unchanged after it.
+TEST_F(FileToolsTest, WithoutWatchesAStoresFileLinkedOutAtOnceIsRefused)
+{
+    const QString home = m_root + "/home";
+    const QString allowed = m_root + "/proj";
+    ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_rsa", "key\n"));
+    ASSERT_TRUE(mivoratest::writeFile(allowed + "/a.txt", "ahoj\n"));
+    // Folders' times trusted at once: the test needs not wait for them.
+    CredentialStoreIndex index({QStringLiteral("/.ssh")}, CredentialStoreIndex::s_entryLimit, 0);
+    index.setWatching(false);
+    const auto ask = [&](const QString &name) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(allowed + "/" + name).constData(), &info), 0) << name.toStdString();
+        return index.find(home, info);
+    };
+    // The index stands before the key is made.
+    index.places(home);
+    ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_new", "secret-made-late\n"));
+    if (!hardLink(home + "/.ssh/id_new", allowed + "/new.txt"))
+        GTEST_SKIP() << "no hard links from " << home.toStdString() << ": " << std::strerror(errno);
+    EXPECT_EQ(ask("new.txt").store, std::optional<QString>("/.ssh"));
+    ASSERT_TRUE(hardLink(allowed + "/a.txt", allowed + "/b.txt"));
+    const CredentialStoreIndex::Answer read = ask("b.txt");
+    EXPECT_TRUE(read.checked);
+    EXPECT_FALSE(read.store);
+}
+
 // The agents' whole state in the home (logins, settings, session logs that
 // hold every command's output) stays out of the phone's reach, through the
 // file tools and the terminal, even with the home allowed.
