@@ -345,7 +345,7 @@ void CredentialStoreIndex::run()
         // Still listed: what was read after the change was taken; a list
         // grown too long is made again from that.
         const auto readSince = [this](const std::pair<QByteArray, int> &entry) {
-            return std::find(m_change.added.cbegin(), m_change.added.cend(), entry) != m_change.added.cend();
+            return m_change.named.contains(entry.first);
         };
         if (m_pending.size() > s_mostPending) {
             m_pending.clear();
@@ -517,10 +517,14 @@ bool CredentialStoreIndex::changedByEvents(Change &change)
                     ++m_removed;
                 unlist({path, watched->second.storeIndex});
             } else {
-                change.added.emplace_back(path, watched->second.storeIndex);
+                // A name made again is walked once, where it is then.
+                if (!change.named.contains(path)) {
+                    change.named.insert(path);
+                    change.added.emplace_back(path, watched->second.storeIndex);
+                }
                 if (event.mask & IN_CREATE)
                     change.created.insert(path);
-                list(change.added.back());
+                list({path, watched->second.storeIndex});
             }
             return;
         }

@@ -135,7 +135,8 @@ private:
         bool changed = false;                          // something to take in
         bool full = false;                             // build the index again
         std::vector<std::pair<QByteArray, int>> added; // entries made in a store's folder, by store
-        QSet<QByteArray> created;                      // those of them made new, not moved in
+        QSet<QByteArray> named;                        // their paths
+        QSet<QByteArray> created;                      // those made new, not moved in
         timespec since{};                              // a little before the events were read
     };
 
