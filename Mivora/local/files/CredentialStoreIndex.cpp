@@ -397,20 +397,30 @@ bool CredentialStoreIndex::recently(const timespec &time) const
 
 bool CredentialStoreIndex::waitForChange(quint64 generation, std::unique_lock<std::mutex> &lock)
 {
-    // Called and left under m_lock; the waits are outside it.
+    // Called and left under m_lock; the waits are outside it. The wake-ups
+    // are emptied: a request or the end shows in the state.
+    const auto woken = [this] {
+        char requests[64];
+        while (::read(m_wake[0], requests, sizeof requests) > 0) {
+        }
+    };
     while (!m_stopping && m_requested == generation) {
         // Read here, or by a question, which wakes the thread.
         if (m_change.changed) {
             // A burst (a browser saving its session) settles before the
             // walk; a name made and removed meanwhile is then not walked.
-            for (int round = 0; m_watched && round < 10 && !m_stopping; ++round) {
+            // The thread looks every 20 ms rather than at each event, which
+            // the questions mostly read first.
+            for (int round = 0; m_watched && round < 10 && !m_stopping && m_requested == generation; ++round) {
+                const quint64 seen = m_reads;
                 lock.unlock();
-                pollfd more{m_watcher, POLLIN, 0};
-                const bool again = ::poll(&more, 1, 20) > 0;
+                pollfd request{m_wake[0], POLLIN, 0};
+                if (::poll(&request, 1, 20) > 0)
+                    woken();
                 lock.lock();
-                if (!again)
-                    break;
                 readEvents(lock);
+                if (m_reads == seen)
+                    break;
             }
             break;
         }
@@ -420,11 +430,8 @@ bool CredentialStoreIndex::waitForChange(quint64 generation, std::unique_lock<st
         pollfd ready[2] = {{m_wake[0], POLLIN, 0}, {watched ? m_watcher : -1, POLLIN, 0}};
         ::poll(ready, 2, watched ? -1 : 500);
         // A new request, the end, or a question that read events.
-        if (readable(m_wake[0])) {
-            char requests[64];
-            while (::read(m_wake[0], requests, sizeof requests) > 0) {
-            }
-        }
+        if (readable(m_wake[0]))
+            woken();
         timespec moment{};
         ::clock_gettime(CLOCK_REALTIME_COARSE, &moment);
         moment.tv_sec -= 1;
@@ -460,6 +467,7 @@ bool CredentialStoreIndex::readEvents(std::unique_lock<std::mutex> &lock)
     if (!before)
         m_change.since = moment;
     m_change.changed = true;
+    ++m_reads;
     m_pendingWalk = m_pendingWalk || m_change.full;
     return true;
 }

@@ -203,6 +203,7 @@ private:
     bool m_pendingWalk = false;
     bool m_eventsWhole = false;
     bool m_threadWaits = false;
+    quint64 m_reads = 0; // times events that change the stores were read
     // Without watches: a little before the thread last found every folder
     // as the index left it.
     timespec m_checked{};
