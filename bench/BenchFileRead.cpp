@@ -8,6 +8,7 @@
 // one whose second name was made after the index was built (as every hard
 // link made while the app runs is) and which changed (its mode) just before
 // each read (untimed), so it is younger than whatever the index took in.
+// waits counts the reads that waited for the index's thread.
 //
 // BM_StoreChange times what one change in a store costs the app: a file made
 // in the browser profile and linked into the allowed folder, then read there
