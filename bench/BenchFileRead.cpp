@@ -8,12 +8,14 @@
 // one whose second name was made after the index was built (as every hard
 // link made while the app runs is) and which changed (its mode) just before
 // each read (untimed), so it is younger than whatever the index took in.
+// waits counts the reads that waited for the index's thread.
 //
 // BM_StoreChange times what one change in a store costs the app: a file made
 // in the browser profile and linked into the allowed folder, then read there
 // (the read waits until the index has taken the file in, and is refused);
 // the time is the read's. cpu_ms is the processor time of the whole
 // process, the index's thread included, per change and the 200 ms after it.
+#include "CredentialStoreIndex.h"
 #include "QtBenchmarkMain.h"
 #include "Slozky.h"
 #include "SouboryBridge.h"
@@ -141,6 +143,7 @@ void BM_FileRead(benchmark::State &state)
                                     : QStringLiteral("one.txt");
     benchmark::DoNotOptimize(SouboryBridge::precist(name, std::nullopt, *h.slozky));
     std::chrono::steady_clock::duration spent{};
+    const int waits = CredentialStoreIndex::shared().waitsForUpdates();
     const QByteArray young = QFile::encodeName(h.folder + "/young.txt");
     for (auto _ : state) {
         if (changed || names == 2) {
@@ -157,6 +160,8 @@ void BM_FileRead(benchmark::State &state)
     }
     const double perRead = std::chrono::duration<double>(spent).count() / double(state.iterations());
     state.counters["read_us"] = perRead * 1e6;
+    // Reads that waited for the index's thread, whatever the load.
+    state.counters["waits"] = CredentialStoreIndex::shared().waitsForUpdates() - waits;
     const std::pair key{entries, changed};
     if (!twoNames)
         s_ordinary[key] = perRead;

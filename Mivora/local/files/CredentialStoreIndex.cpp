@@ -48,19 +48,22 @@ bool isDot(const char *name)
 
 } // namespace
 
+struct CredentialStoreIndex::File {
+    dev_t device;
+    ino_t inode;
+    int store;
+    bool operator<(const File &o) const { return std::pair(device, inode) < std::pair(o.device, o.inode); }
+};
+
 struct CredentialStoreIndex::Snapshot {
-    struct File {
-        dev_t device;
-        ino_t inode;
-        int store;
-        bool operator<(const File &o) const { return std::pair(device, inode) < std::pair(o.device, o.inode); }
-    };
     QString home;
     quint64 generation = 0;
     bool complete = true;
     timespec started{};      // a little before its walk began, or the events added to it were read
     timespec walked{};       // a little before the last whole walk began
-    std::vector<File> files; // sorted
+    // Sorted; shared by an index and the one grown from it when the entries
+    // made in the stores hold no file any more (a browser's temporary file).
+    std::shared_ptr<const std::vector<File>> files = std::make_shared<const std::vector<File>>();
     QList<Place> places;
 };
 
@@ -148,7 +151,8 @@ bool CredentialStoreIndex::behind(const Snapshot &snapshot) const
     // shows whatever changed before this call.
     if (readable(m_watcher))
         return true;
-    return m_updating || m_snapshot.get() != &snapshot || snapshot.generation < m_requested;
+    return m_change.changed || m_taking || m_pendingWalk || m_snapshot.get() != &snapshot
+           || snapshot.generation < m_requested;
 }
 
 CredentialStoreIndex::Answer CredentialStoreIndex::find(const QString &home, const struct stat &file)
@@ -157,9 +161,9 @@ CredentialStoreIndex::Answer CredentialStoreIndex::find(const QString &home, con
     std::shared_ptr<const Snapshot> snapshot = current(home, lock);
     lock.unlock();
     const auto lookup = [&file](const Snapshot &index) -> std::optional<int> {
-        const Snapshot::File key{file.st_dev, file.st_ino, 0};
-        const auto it = std::lower_bound(index.files.begin(), index.files.end(), key);
-        if (it != index.files.end() && it->device == file.st_dev && it->inode == file.st_ino)
+        const File key{file.st_dev, file.st_ino, 0};
+        const auto it = std::lower_bound(index.files->begin(), index.files->end(), key);
+        if (it != index.files->end() && it->device == file.st_dev && it->inode == file.st_ino)
             return it->store;
         return std::nullopt;
     };
@@ -190,14 +194,25 @@ CredentialStoreIndex::Answer CredentialStoreIndex::find(const QString &home, con
         return {snapshot->complete, std::nullopt};
     lock.lock();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const Snapshot *asked = nullptr; // the index the question first met
+    bool waited = false;
+    const Snapshot *looked = snapshot.get(); // the last index the file was looked up in
     while (!m_stopping) {
         snapshot = current(home, lock);
-        if (asked && snapshot.get() != asked)
-            ++m_waitsForUpdates;
-        asked = snapshot.get();
-        if (const auto store = lookup(*snapshot))
-            return {true, m_stores.value(*store)};
+        if (snapshot.get() != looked) {
+            looked = snapshot.get();
+            if (const auto store = lookup(*snapshot))
+                return {true, m_stores.value(*store)};
+            if (!since(snapshot->started))
+                return {snapshot->complete, std::nullopt};
+        }
+        // The events waiting are read here rather than by the thread, which
+        // would first have to wake: every change made before this question
+        // is then in the index or listed.
+        const bool read = m_eventsWhole && !m_pendingWalk && snapshot->generation >= m_requested;
+        // The thread is woken only where it waits for events: otherwise it
+        // looks for those read before it waits again.
+        if (read && readEvents(lock) && m_threadWaits)
+            wake();
         if (const Pending pending = amongPending(*snapshot, file); pending.known) {
             if (pending.store)
                 return {true, m_stores.value(*pending.store)};
@@ -205,8 +220,10 @@ CredentialStoreIndex::Answer CredentialStoreIndex::find(const QString &home, con
         }
         if (std::chrono::steady_clock::now() > deadline)
             return {false, std::nullopt};
-        // Woken when events are read and at each update; the short wait
-        // covers events the thread has not looked at yet.
+        if (!waited)
+            ++m_waitsForUpdates;
+        waited = true;
+        // Woken at each update; the short wait covers a walk ending.
         m_updated.wait_for(lock, std::chrono::milliseconds(5));
     }
     return {false, std::nullopt};
@@ -215,12 +232,18 @@ CredentialStoreIndex::Answer CredentialStoreIndex::find(const QString &home, con
 CredentialStoreIndex::Pending CredentialStoreIndex::amongPending(const Snapshot &snapshot,
                                                                  const struct stat &file) const
 {
-    // Under m_lock. An event not yet read, or one being read, may name a
-    // place of this file in a store; a whole walk ahead may change them all;
-    // more entries than are looked at wait for the update too.
-    if (m_draining || m_pendingWalk || readable(m_watcher) || snapshot.generation < m_requested
-        || m_pending.size() > s_mostPending)
+    // Under m_lock, the events waiting read (they hold every change made
+    // before the question). A whole walk ahead may change every place of
+    // this file; more entries than are looked at wait for the update too.
+    if (m_pendingWalk || snapshot.generation < m_requested || m_pending.size() > s_mostPending)
         return {};
+    // Without a watch on every folder the events cannot tell: the folders'
+    // times, found as the index left them after the file changed, can.
+    if (!m_eventsWhole) {
+        if (std::pair(file.st_ctim.tv_sec, file.st_ctim.tv_nsec) < std::pair(m_checked.tv_sec, m_checked.tv_nsec))
+            return {true, std::nullopt};
+        return {};
+    }
     for (const auto &[path, store] : m_pending) {
         struct stat info {};
         if (::lstat(path.constData(), &info) != 0)
@@ -276,8 +299,13 @@ void CredentialStoreIndex::run()
             const QString home = m_home;
             const qsizetype limit = m_limit;
             const bool watching = m_watching;
-            // The walk drops the events it finds waiting: questions wait for it.
+            // The walk drops the events it finds waiting, and sees what
+            // those read before made: questions wait for it, and read none
+            // while it sets its watches.
             m_pendingWalk = true;
+            m_eventsWhole = false;
+            m_checked = {};
+            m_change = {};
             lock.unlock();
             std::shared_ptr<Snapshot> snapshot = build(home, generation, limit, watching);
             lock.lock();
@@ -287,25 +315,25 @@ void CredentialStoreIndex::run()
             m_snapshot = std::move(snapshot);
             m_pending.clear();
             m_pendingWalk = false;
-            m_updating = false;
+            m_taking = false;
+            m_eventsWhole = m_watched;
             m_updated.notify_all();
             if (m_requested != generation)
                 continue;
         }
         const std::shared_ptr<const Snapshot> last = m_snapshot;
-        lock.unlock();
-        Change change;
         full = true;
-        if (!waitForChange(change)) {
-            lock.lock();
+        if (!waitForChange(generation, lock))
             continue; // a new request, or the end
-        }
+        // What was read until now, by the thread or a question, is taken in
+        // at once; what is read meanwhile waits for the next round.
+        const Change change = std::exchange(m_change, Change());
+        m_taking = true;
         // Many removals leave many stale files behind: built again.
-        const bool removedMany = m_removed > std::max<qsizetype>(1000, qsizetype(last->files.size()) / 10);
-        if (change.full || removedMany || !last->complete) {
-            lock.lock();
+        const bool removedMany = m_removed > std::max<qsizetype>(1000, qsizetype(last->files->size()) / 10);
+        if (change.full || removedMany || !last->complete)
             continue;
-        }
+        lock.unlock();
         // Only files removed: the last index answers as well as a new one.
         std::shared_ptr<Snapshot> grown = change.added.empty() ? nullptr : addTo(*last, change);
         lock.lock();
@@ -313,8 +341,21 @@ void CredentialStoreIndex::run()
             continue;
         if (grown)
             m_snapshot = std::move(grown);
-        m_pending.clear();
-        m_updating = false;
+        m_taking = false;
+        // Still listed: what was read after the change was taken; a list
+        // grown too long is made again from that.
+        const auto readSince = [this](const std::pair<QByteArray, int> &entry) {
+            return m_change.named.contains(entry.first);
+        };
+        if (m_pending.size() > s_mostPending) {
+            m_pending.clear();
+            for (const auto &entry : m_change.added)
+                list(entry);
+        } else {
+            m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
+                                           [&readSince](const auto &entry) { return !readSince(entry); }),
+                            m_pending.end());
+        }
         m_updated.notify_all();
         full = false;
     }
@@ -325,22 +366,25 @@ std::shared_ptr<CredentialStoreIndex::Snapshot> CredentialStoreIndex::addTo(cons
 {
     auto grown = std::make_shared<Snapshot>(last);
     grown->started = change.since;
-    const auto known = std::ptrdiff_t(grown->files.size());
+    std::vector<File> found;
     for (const auto &[path, store] : change.added) {
-        if (!walk(*grown, path, false, store, m_budget))
+        if (!walk(found, path, false, store, m_budget))
             return nullptr; // over the budget: the build says so
     }
     // Out of watches meanwhile: the stat road needs a whole walk.
     if (!m_watched)
         return nullptr;
+    if (found.empty())
+        return grown; // the files stay shared
     // The few new files sorted, then merged in: no sort of the whole.
-    std::sort(grown->files.begin() + known, grown->files.end());
-    std::inplace_merge(grown->files.begin(), grown->files.begin() + known, grown->files.end());
+    auto files = std::make_shared<std::vector<File>>();
+    files->reserve(last.files->size() + found.size());
+    std::sort(found.begin(), found.end());
+    std::merge(last.files->begin(), last.files->end(), found.begin(), found.end(), std::back_inserter(*files));
     // A file met twice (made, then moved over) is kept once.
-    const auto sameFile = [](const Snapshot::File &a, const Snapshot::File &b) {
-        return a.device == b.device && a.inode == b.inode;
-    };
-    grown->files.erase(std::unique(grown->files.begin(), grown->files.end(), sameFile), grown->files.end());
+    const auto sameFile = [](const File &a, const File &b) { return a.device == b.device && a.inode == b.inode; };
+    files->erase(std::unique(files->begin(), files->end(), sameFile), files->end());
+    grown->files = std::move(files);
     return grown;
 }
 
@@ -351,76 +395,100 @@ bool CredentialStoreIndex::recently(const timespec &time) const
     return now.tv_sec - time.tv_sec < m_trustSeconds;
 }
 
-bool CredentialStoreIndex::waitForChange(Change &change)
+bool CredentialStoreIndex::waitForChange(quint64 generation, std::unique_lock<std::mutex> &lock)
 {
-    while (!m_stopping) {
-        pollfd ready[2] = {{m_wake[0], POLLIN, 0}, {m_watched ? m_watcher : -1, POLLIN, 0}};
-        const int count = ::poll(ready, 2, m_watched ? -1 : 500);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (readable(m_wake[0])) {
-            char requests[64];
-            while (::read(m_wake[0], requests, sizeof requests) > 0) {
-            }
-            return false;
+    // Called and left under m_lock; the waits are outside it. The wake-ups
+    // are emptied: a request or the end shows in the state.
+    const auto woken = [this] {
+        char requests[64];
+        while (::read(m_wake[0], requests, sizeof requests) > 0) {
         }
-        if (!m_watched) {
-            if (stale()) {
-                std::lock_guard lock(m_lock);
-                m_pendingWalk = true;
-                m_updating = true;
-                change.full = true;
-                return true;
-            }
-            continue;
-        }
-        if (!readable(m_watcher))
-            continue;
-        m_updating = true;
-        // Every change before this moment is among the events read now.
-        ::clock_gettime(CLOCK_REALTIME_COARSE, &change.since);
-        change.since.tv_sec -= 1;
-        if (takeEvents(change)) {
-            // A burst (a browser saving its session) settles before the walk.
-            for (int round = 0; round < 10 && !m_stopping; ++round) {
-                pollfd more{m_watcher, POLLIN, 0};
-                if (::poll(&more, 1, 20) <= 0)
+    };
+    while (!m_stopping && m_requested == generation) {
+        // Read here, or by a question, which wakes the thread.
+        if (m_change.changed) {
+            // A burst (a browser saving its session) settles before the
+            // walk; a name made and removed meanwhile is then not walked.
+            // The thread looks every 20 ms rather than at each event, which
+            // the questions mostly read first.
+            for (int round = 0; m_watched && round < 10 && !m_stopping && m_requested == generation; ++round) {
+                const quint64 seen = m_reads;
+                lock.unlock();
+                pollfd request{m_wake[0], POLLIN, 0};
+                if (::poll(&request, 1, 20) > 0)
+                    woken();
+                lock.lock();
+                readEvents(lock);
+                if (m_reads == seen)
                     break;
-                takeEvents(change);
             }
-            return true;
+            break;
         }
-        std::lock_guard lock(m_lock);
-        m_updating = false;
-        m_updated.notify_all();
+        const bool watched = m_watched;
+        m_threadWaits = true;
+        lock.unlock();
+        pollfd ready[2] = {{m_wake[0], POLLIN, 0}, {watched ? m_watcher : -1, POLLIN, 0}};
+        ::poll(ready, 2, watched ? -1 : 500);
+        // A new request, the end, or a question that read events.
+        if (readable(m_wake[0]))
+            woken();
+        timespec moment{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &moment);
+        moment.tv_sec -= 1;
+        const bool stale = !watched && !m_stopping && this->stale();
+        lock.lock();
+        m_threadWaits = false;
+        if (stale) {
+            m_pendingWalk = true;
+            m_change.changed = m_change.full = true;
+        } else if (!watched) {
+            // Nothing changed in the stores before this moment.
+            m_checked = moment;
+            m_updated.notify_all();
+        } else if (watched && !m_stopping && m_requested == generation) {
+            readEvents(lock);
+        }
     }
-    return false;
+    return !m_stopping && m_requested == generation && m_change.changed;
 }
 
-bool CredentialStoreIndex::takeEvents(Change &change)
+bool CredentialStoreIndex::readEvents(std::unique_lock<std::mutex> &lock)
 {
-    // Marked before the events leave the queue and listed before the mark
-    // goes: a question sees each event queued, being read, or listed.
-    {
-        std::lock_guard lock(m_lock);
-        m_draining = true;
-    }
-    const std::size_t listed = change.added.size();
-    const bool changed = changedByEvents(change);
-    std::lock_guard lock(m_lock);
+    // Under m_lock, by the thread or a question: an event leaves the queue
+    // and is listed in one step, so a question sees each queued or listed.
+    Q_UNUSED(lock);
+    const bool before = m_change.changed;
+    timespec moment{};
+    // Every change before this moment is among the events read now.
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &moment);
+    moment.tv_sec -= 1;
+    if (!changedByEvents(m_change))
+        return false;
+    if (!before)
+        m_change.since = moment;
+    m_change.changed = true;
+    ++m_reads;
+    m_pendingWalk = m_pendingWalk || m_change.full;
+    return true;
+}
+
+void CredentialStoreIndex::list(const std::pair<QByteArray, int> &entry)
+{
     // A name made again (a browser saving its session under the same
     // temporary name) is listed once; past the most, one more marks the
     // list too long.
-    for (auto entry = change.added.cbegin() + std::ptrdiff_t(listed); entry != change.added.cend(); ++entry) {
-        if (m_pending.size() > s_mostPending)
-            break;
-        if (std::find(m_pending.cbegin(), m_pending.cend(), *entry) == m_pending.cend())
-            m_pending.push_back(*entry);
-    }
-    m_pendingWalk = m_pendingWalk || change.full;
-    m_draining = false;
-    m_updated.notify_all();
-    return changed;
+    if (m_pending.size() > s_mostPending)
+        return;
+    if (std::find(m_pending.cbegin(), m_pending.cend(), entry) == m_pending.cend())
+        m_pending.push_back(entry);
+}
+
+void CredentialStoreIndex::unlist(const std::pair<QByteArray, int> &entry)
+{
+    // A name removed is no file's name any more, so not looked at; a list
+    // grown too long stays so, as names beyond it went unlisted.
+    if (m_pending.size() <= s_mostPending)
+        m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), entry), m_pending.end());
 }
 
 bool CredentialStoreIndex::changedByEvents(Change &change)
@@ -445,13 +513,26 @@ bool CredentialStoreIndex::changedByEvents(Change &change)
         if (watched->second.store) {
             changed = true;
             const bool gone = (event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0;
+            const QByteArray path = name.isEmpty() ? QByteArray() : watched->second.path + '/' + name;
             if (name.isEmpty() || (gone && (event.mask & IN_ISDIR) != 0)) {
                 // A folder removed or moved away takes its watches along.
                 change.full = true;
             } else if (gone) {
-                ++m_removed;
+                // A file made since the index last grew was never in it (a
+                // browser's temporary file): its removal leaves nothing
+                // stale behind. One moved in may have been.
+                if (!change.created.contains(path))
+                    ++m_removed;
+                unlist({path, watched->second.storeIndex});
             } else {
-                change.added.emplace_back(watched->second.path + '/' + name, watched->second.storeIndex);
+                // A name made again is walked once, where it is then.
+                if (!change.named.contains(path)) {
+                    change.named.insert(path);
+                    change.added.emplace_back(path, watched->second.storeIndex);
+                }
+                if (event.mask & IN_CREATE)
+                    change.created.insert(path);
+                list({path, watched->second.storeIndex});
             }
             return;
         }
@@ -504,6 +585,7 @@ void CredentialStoreIndex::approach(const QByteArray &folder, const QByteArray &
     if (::stat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return;
     remember(folder, true, info);
+    std::lock_guard lock(m_lock);
     const int descriptor = watch(folder);
     if (descriptor < 0)
         return;
@@ -549,7 +631,7 @@ QByteArray CredentialStoreIndex::follow(const QByteArray &path)
     return done.isEmpty() ? QByteArray("/") : done;
 }
 
-bool CredentialStoreIndex::walk(Snapshot &snapshot, const QByteArray &path, bool followTop, int store,
+bool CredentialStoreIndex::walk(std::vector<File> &files, const QByteArray &path, bool followTop, int store,
                                 qsizetype &budget)
 {
     if (m_stopping)
@@ -560,19 +642,24 @@ bool CredentialStoreIndex::walk(Snapshot &snapshot, const QByteArray &path, bool
     if (--budget < 0)
         return false;
     if (S_ISREG(info.st_mode)) {
-        snapshot.files.push_back({info.st_dev, info.st_ino, store});
+        files.push_back({info.st_dev, info.st_ino, store});
         return true;
     }
     if (!S_ISDIR(info.st_mode))
         return true;
     remember(path, followTop, info);
-    // Watched before it is read: an entry made in between is an event.
-    const int descriptor = watch(path);
-    if (descriptor >= 0) {
-        Watched &watched = m_watches[descriptor];
-        watched.store = true;
-        watched.path = path;
-        watched.storeIndex = store;
+    // Watched before it is read: an entry made in between is an event. A
+    // question may read the events meanwhile: the watch is known before
+    // it can tell of any.
+    {
+        std::lock_guard lock(m_lock);
+        const int descriptor = watch(path);
+        if (descriptor >= 0) {
+            Watched &watched = m_watches[descriptor];
+            watched.store = true;
+            watched.path = path;
+            watched.storeIndex = store;
+        }
     }
     DIR *dir = ::opendir(path.constData());
     if (!dir)
@@ -584,7 +671,7 @@ bool CredentialStoreIndex::walk(Snapshot &snapshot, const QByteArray &path, bool
     }
     ::closedir(dir);
     for (const QByteArray &name : std::as_const(names)) {
-        if (!walk(snapshot, path + '/' + name, false, store, budget))
+        if (!walk(files, path + '/' + name, false, store, budget))
             return false;
     }
     return true;
@@ -604,12 +691,16 @@ std::shared_ptr<CredentialStoreIndex::Snapshot> CredentialStoreIndex::build(cons
     m_tooRecent = false;
     m_removed = 0;
     m_folders.clear();
-    for (const auto &[descriptor, watched] : m_watches)
-        ::inotify_rm_watch(m_watcher, descriptor);
-    m_watches.clear();
-    m_watched = watching && m_watcher >= 0;
-    // What happened before this walk is in it.
-    FolderWatch::drain(m_watcher, [](const inotify_event &) {});
+    {
+        std::lock_guard lock(m_lock);
+        for (const auto &[descriptor, watched] : m_watches)
+            ::inotify_rm_watch(m_watcher, descriptor);
+        m_watches.clear();
+        m_watched = watching && m_watcher >= 0;
+        // What happened before this walk is in it.
+        FolderWatch::drain(m_watcher, [](const inotify_event &) {});
+    }
+    std::vector<File> files;
 
     const QByteArray root = QFile::encodeName(home);
     qsizetype budget = limit;
@@ -654,13 +745,14 @@ std::shared_ptr<CredentialStoreIndex::Snapshot> CredentialStoreIndex::build(cons
                 if (!placed && !SouboryBridge::deniedByName(place) && ::stat(resolved.constData(), &info) == 0)
                     snapshot->places.append({place, m_stores.at(store), S_ISDIR(info.st_mode)});
             }
-            if (!walk(*snapshot, path, true, store, budget)) {
+            if (!walk(files, path, true, store, budget)) {
                 snapshot->complete = false;
                 break;
             }
         }
     }
-    std::sort(snapshot->files.begin(), snapshot->files.end());
+    std::sort(files.begin(), files.end());
+    snapshot->files = std::make_shared<const std::vector<File>>(std::move(files));
     m_budget = budget;
     if (!snapshot->complete && !m_stopping)
         qCWarning(lcStoreIndex) << "the credential stores hold more than" << limit << "entries";

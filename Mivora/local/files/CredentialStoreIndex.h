@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -39,14 +40,18 @@
 /// removal waits, is looked up again in a new one, as it may be a removed
 /// store file's inode given to another file, or one moved out of a store.
 /// A file with two names that changed since that index began is answered
-/// by the index and the entries made in the stores since, which the thread
-/// lists as soon as it reads their events, before it takes them in: a name
-/// made in a store before the question is then either in the index, in
-/// that list, or in an event not yet read. Only an event not yet read, an
-/// entry that is a folder, too many entries, or a change that needs a whole
-/// walk make the question wait for the update.
+/// by the index and the entries made in the stores since: the question
+/// reads the events waiting itself, as the thread would, and lists the
+/// entries they made for the thread to take in, so a name made in a store
+/// before the question is either in the index or in that list, and no
+/// question waits for the thread to wake. Only an entry that is a folder,
+/// too many entries, or a change that needs a whole walk make the question
+/// wait for the update.
 /// Where inotify cannot watch everything, the thread compares every
-/// directory's identity and times instead, twice a second.
+/// directory's identity and times instead, twice a second; a file with two
+/// names that changed since the index began then waits until the thread
+/// found every folder as the index left it after the change (a second or
+/// two), as the events that would tell of it are missing.
 ///
 /// Stores holding more entries than the budget cannot be examined: the
 /// answer then says so, and the caller refuses without calling the file a
@@ -97,8 +102,8 @@ public:
 
     /// How many times the index has been built (for tests and benchmarks).
     int builds() const;
-    /// How many questions waited until a change was taken into the index
-    /// (for tests and benchmarks).
+    /// How many questions waited for the index's thread (for tests and
+    /// benchmarks).
     int waitsForUpdates() const;
     /// Forces the stat comparison instead of inotify (tests of that road).
     void setWatching(bool watching);
@@ -127,8 +132,11 @@ private:
     };
     // What the events since the last index ask for.
     struct Change {
+        bool changed = false;                          // something to take in
         bool full = false;                             // build the index again
         std::vector<std::pair<QByteArray, int>> added; // entries made in a store's folder, by store
+        QSet<QByteArray> named;                        // their paths
+        QSet<QByteArray> created;                      // those made new, not moved in
         timespec since{};                              // a little before the events were read
     };
 
@@ -140,6 +148,9 @@ private:
         std::optional<int> store; // the store of the entry that is this file
     };
     Pending amongPending(const Snapshot &snapshot, const struct stat &file) const;
+    bool readEvents(std::unique_lock<std::mutex> &lock);
+    void list(const std::pair<QByteArray, int> &entry);
+    void unlist(const std::pair<QByteArray, int> &entry);
     void request(const QString &home, std::unique_lock<std::mutex> &lock);
     void rebuild(std::unique_lock<std::mutex> &lock);
     void wake();
@@ -147,12 +158,12 @@ private:
     // The index's own thread.
     void run();
     std::shared_ptr<Snapshot> build(const QString &home, quint64 generation, qsizetype limit, bool watching);
-    bool waitForChange(Change &change);
+    bool waitForChange(quint64 generation, std::unique_lock<std::mutex> &lock);
     bool changedByEvents(Change &change);
-    bool takeEvents(Change &change);
     std::shared_ptr<Snapshot> addTo(const Snapshot &last, const Change &change);
     bool stale();
-    bool walk(Snapshot &snapshot, const QByteArray &path, bool followTop, int store, qsizetype &budget);
+    struct File;
+    bool walk(std::vector<File> &files, const QByteArray &path, bool followTop, int store, qsizetype &budget);
     QByteArray follow(const QByteArray &path);
     void approach(const QByteArray &folder, const QByteArray &name, bool prefix);
     int watch(const QByteArray &path);
@@ -175,17 +186,27 @@ private:
     std::thread m_thread;
     bool m_started = false;
     std::atomic<bool> m_stopping = false;
-    std::atomic<bool> m_updating = false; // events taken and not yet judged or built in
     std::atomic<int> m_removed = 0;       // files removed from the stores since the last build
-    // Entries made in the stores' folders whose events the thread has read
-    // and not yet taken into m_snapshot, by store; whether it is reading
-    // events now; whether what it read (or the stat road) needs a whole walk.
+    // The events read (by the thread or a question) and not yet taken by
+    // the thread; whether it is taking some in; the entries made in the
+    // stores' folders that those hold and that were not removed since,
+    // which questions look at, by store; whether a whole walk is ahead;
+    // whether inotify watches every folder, so that the events tell every
+    // change; whether the thread waits for events, so that one a question
+    // read must wake it.
+    Change m_change;
+    bool m_taking = false;
     std::vector<std::pair<QByteArray, int>> m_pending;
     // Each listed entry is looked at where it is now by a question (a few:
     // a browser saving its session makes one or two names).
     static constexpr std::size_t s_mostPending = 64;
-    bool m_draining = false;
     bool m_pendingWalk = false;
+    bool m_eventsWhole = false;
+    bool m_threadWaits = false;
+    quint64 m_reads = 0; // times events that change the stores were read
+    // Without watches: a little before the thread last found every folder
+    // as the index left it.
+    timespec m_checked{};
     int m_wake[2] = {-1, -1};             // a pipe: a new request, or the end
     int m_watcher = -1;                   // inotify, for the object's whole life
 
@@ -195,5 +216,5 @@ private:
     qsizetype m_budget = 0;   // entries the last index may still grow by
 
     std::vector<Folder> m_folders;    // for the stat road
-    std::map<int, Watched> m_watches; // by watch descriptor
+    std::map<int, Watched> m_watches; // by watch descriptor; changed under m_lock, read by questions
 };

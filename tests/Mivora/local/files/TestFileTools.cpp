@@ -426,6 +426,78 @@ TEST_F(FileToolsTest, AFileNamedTwiceLateIsReadAtOnceAfterAStoreChanged)
     EXPECT_EQ(late.object.dump().find("secret-made-late"), std::string::npos) << late.object.dump();
 }
 
+// A question about a file with two names, the second younger than the
+// stores' index, never waits for the index's thread after a store changed:
+// it reads the stores' events itself. A store's file made and linked out
+// just before the question is refused all the same, and the file read is
+// still read once such files come and go beside it.
+TEST_F(FileToolsTest, AQuestionAfterAStoreChangedDoesNotWaitForTheIndex)
+{
+    const QString home = m_root + "/home";
+    const QString allowed = m_root + "/proj";
+    ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_rsa", "key\n"));
+    ASSERT_TRUE(mivoratest::writeFile(home + "/.mozilla/p/sessionstore.jsonlz4", "x"));
+    ASSERT_TRUE(mivoratest::writeFile(allowed + "/a.txt", "ahoj\n"));
+    CredentialStoreIndex index({QStringLiteral("/.ssh"), QStringLiteral("/.mozilla")});
+    const auto ask = [&](const QString &name) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(allowed + "/" + name).constData(), &info), 0) << name.toStdString();
+        return index.find(home, info);
+    };
+    // The index stands before the second name is made.
+    EXPECT_FALSE(ask("a.txt").store);
+    if (!hardLink(allowed + "/a.txt", allowed + "/b.txt"))
+        GTEST_SKIP() << "no hard links in " << m_root.toStdString() << ": " << std::strerror(errno);
+
+    const int waits = index.waitsForUpdates();
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        // A browser saving its session; the file asked about changed too.
+        ASSERT_TRUE(mivoratest::writeFile(home + "/.mozilla/p/saved.tmp", "x"));
+        ASSERT_TRUE(QFile::remove(home + "/.mozilla/p/saved.tmp"));
+        ASSERT_EQ(::chmod(QFile::encodeName(allowed + "/a.txt").constData(), i % 2 ? 0600 : 0644), 0);
+        const CredentialStoreIndex::Answer read = ask("b.txt");
+        EXPECT_TRUE(read.checked);
+        EXPECT_FALSE(read.store);
+        // A key saved and linked out at once.
+        const QString key = "id_" + QString::number(i);
+        ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/" + key, "key\n"));
+        ASSERT_TRUE(hardLink(home + "/.ssh/" + key, allowed + "/" + key + ".txt"));
+        EXPECT_EQ(ask(key + ".txt").store, std::optional<QString>("/.ssh"));
+    }
+    EXPECT_EQ(index.waitsForUpdates() - waits, 0);
+}
+
+// Where the stores' folders are compared instead of watched, a store's file
+// linked out just after the index was built is refused as well, though no
+// event tells of it; a file of the folder given a second name is read once
+// the folders are found unchanged after it.
+TEST_F(FileToolsTest, WithoutWatchesAStoresFileLinkedOutAtOnceIsRefused)
+{
+    const QString home = m_root + "/home";
+    const QString allowed = m_root + "/proj";
+    ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_rsa", "key\n"));
+    ASSERT_TRUE(mivoratest::writeFile(allowed + "/a.txt", "ahoj\n"));
+    // Folders' times trusted at once: the test needs not wait for them.
+    CredentialStoreIndex index({QStringLiteral("/.ssh")}, CredentialStoreIndex::s_entryLimit, 0);
+    index.setWatching(false);
+    const auto ask = [&](const QString &name) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(allowed + "/" + name).constData(), &info), 0) << name.toStdString();
+        return index.find(home, info);
+    };
+    // The index stands before the key is made.
+    index.places(home);
+    ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_new", "secret-made-late\n"));
+    if (!hardLink(home + "/.ssh/id_new", allowed + "/new.txt"))
+        GTEST_SKIP() << "no hard links from " << home.toStdString() << ": " << std::strerror(errno);
+    EXPECT_EQ(ask("new.txt").store, std::optional<QString>("/.ssh"));
+    ASSERT_TRUE(hardLink(allowed + "/a.txt", allowed + "/b.txt"));
+    const CredentialStoreIndex::Answer read = ask("b.txt");
+    EXPECT_TRUE(read.checked);
+    EXPECT_FALSE(read.store);
+}
+
 // The agents' whole state in the home (logins, settings, session logs that
 // hold every command's output) stays out of the phone's reach, through the
 // file tools and the terminal, even with the home allowed.
