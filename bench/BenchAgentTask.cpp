@@ -138,8 +138,8 @@ void BM_TaskStart(benchmark::State &state)
     // the app's own start (the stores' index being built then, the login
     // files read the first time).
     mivoratest::run(runner.zjisti(QString::fromLatin1(s_tools[agent])));
-    double untimed = 0;
-    if (!runTask(state, h, runner, agent, std::nullopt, untimed, false))
+    double warmUp = 0;
+    if (!runTask(state, h, runner, agent, std::nullopt, warmUp, false))
         return;
     for (auto _ : state) {
         if (!runTask(state, h, runner, agent, std::nullopt, processor))
@@ -234,8 +234,8 @@ void BM_ResumedTask(benchmark::State &state)
     double processor = 0;
     AgentRunner runner(h.environment);
     mivoratest::run(runner.zjisti(QString::fromLatin1(s_tools[agent])));
-    double untimed = 0;
-    if (!runTask(state, h, runner, agent, QString::fromLatin1(s_session), untimed, false))
+    double warmUp = 0;
+    if (!runTask(state, h, runner, agent, QString::fromLatin1(s_session), warmUp, false))
         return;
     for (auto _ : state) {
         if (!runTask(state, h, runner, agent, QString::fromLatin1(s_session), processor))

@@ -15,7 +15,12 @@
 // (the read waits until the index has taken the file in, and is refused);
 // the time is the read's. cpu_ms is the processor time of the whole
 // process, the index's thread included, per change and the 200 ms after it.
+// (The index is not there in builds older than it, which the figures
+// compare with: the counter is then left out.)
+#if __has_include("CredentialStoreIndex.h")
 #include "CredentialStoreIndex.h"
+#define MIVORA_BENCH_STORE_INDEX 1
+#endif
 #include "QtBenchmarkMain.h"
 #include "Slozky.h"
 #include "SouboryBridge.h"
@@ -143,7 +148,9 @@ void BM_FileRead(benchmark::State &state)
                                     : QStringLiteral("one.txt");
     benchmark::DoNotOptimize(SouboryBridge::precist(name, std::nullopt, *h.slozky));
     std::chrono::steady_clock::duration spent{};
+#ifdef MIVORA_BENCH_STORE_INDEX
     const int waits = CredentialStoreIndex::shared().waitsForUpdates();
+#endif
     const QByteArray young = QFile::encodeName(h.folder + "/young.txt");
     for (auto _ : state) {
         if (changed || names == 2) {
@@ -161,7 +168,9 @@ void BM_FileRead(benchmark::State &state)
     const double perRead = std::chrono::duration<double>(spent).count() / double(state.iterations());
     state.counters["read_us"] = perRead * 1e6;
     // Reads that waited for the index's thread, whatever the load.
+#ifdef MIVORA_BENCH_STORE_INDEX
     state.counters["waits"] = CredentialStoreIndex::shared().waitsForUpdates() - waits;
+#endif
     const std::pair key{entries, changed};
     if (!twoNames)
         s_ordinary[key] = perRead;

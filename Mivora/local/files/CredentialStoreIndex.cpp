@@ -483,10 +483,10 @@ void CredentialStoreIndex::list(const std::pair<QByteArray, int> &entry)
         m_pending.push_back(entry);
 }
 
-void CredentialStoreIndex::unlist(const std::pair<QByteArray, int> &entry)
+void CredentialStoreIndex::forgetListed(const std::pair<QByteArray, int> &entry)
 {
     // A name removed is no file's name any more, so not looked at; a list
-    // grown too long stays so, as names beyond it went unlisted.
+    // grown too long stays so, as names beyond it were left out of it.
     if (m_pending.size() <= s_mostPending)
         m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), entry), m_pending.end());
 }
@@ -523,7 +523,7 @@ bool CredentialStoreIndex::changedByEvents(Change &change)
                 // stale behind. One moved in may have been.
                 if (!change.created.contains(path))
                     ++m_removed;
-                unlist({path, watched->second.storeIndex});
+                forgetListed({path, watched->second.storeIndex});
             } else {
                 // A name made again is walked once, where it is then.
                 if (!change.named.contains(path)) {

@@ -150,7 +150,7 @@ private:
     Pending amongPending(const Snapshot &snapshot, const struct stat &file) const;
     bool readEvents(std::unique_lock<std::mutex> &lock);
     void list(const std::pair<QByteArray, int> &entry);
-    void unlist(const std::pair<QByteArray, int> &entry);
+    void forgetListed(const std::pair<QByteArray, int> &entry);
     void request(const QString &home, std::unique_lock<std::mutex> &lock);
     void rebuild(std::unique_lock<std::mutex> &lock);
     void wake();
