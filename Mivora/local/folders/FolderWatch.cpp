@@ -1,6 +1,7 @@
 #include "FolderWatch.h"
 
 #include <cerrno>
+#include <climits>
 #include <unistd.h>
 
 void FolderWatch::drain(int fd, const std::function<void(const inotify_event &)> &each)
@@ -19,5 +20,10 @@ void FolderWatch::drain(int fd, const std::function<void(const inotify_event &)>
             offset += ssize_t(sizeof(inotify_event) + event->len);
             each(*event);
         }
+        // A read that left room for the largest event took every event
+        // queued when it was made: no second read is needed to see those
+        // (one made after it reads the later ones).
+        if (size_t(length) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer)
+            return;
     }
 }
