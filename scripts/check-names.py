@@ -139,6 +139,7 @@ StatusNotifierItemUnregistered
 crypto_secretbox_easy crypto_secretbox_open_easy crypto_secretbox_keygen crypto_secretbox_KEYBYTES
 crypto_secretbox_MACBYTES crypto_secretbox_NONCEBYTES
 eventfd memchr revents dup2 tv_nsec clock_gettime
+mkdir rmdir joinable
 scrollToSubstring
 """.split())
 

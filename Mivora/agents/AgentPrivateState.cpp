@@ -517,10 +517,10 @@ bool AgentPrivateState::linkTargets(const QString &tool, const QString &home, co
     return complete;
 }
 
-bool AgentPrivateState::finish(QString *failure, Removal removal, QStringList *notes)
+bool AgentPrivateState::finish(QString *failure, Removal removal, QStringList *notes, const StateFiles::Wait &lockWait)
 {
     m_finished = true;
-    const bool taken = AgentStateIntake::takeIn(m_run, failure, notes, m_sessions);
+    const bool taken = AgentStateIntake::takeIn(m_run, failure, notes, m_sessions, lockWait);
     const auto remove = [](const QString &run) {
         const int runs = ::open(QFile::encodeName(runsFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (runs >= 0) {
@@ -552,7 +552,7 @@ bool AgentPrivateState::finish(QString *failure, Removal removal, QStringList *n
     return false;
 }
 
-int AgentPrivateState::finishLeftovers()
+int AgentPrivateState::finishLeftovers(const StateFiles::Wait &lockWait)
 {
     static QMutex s_one;
     QMutexLocker one(&s_one);
@@ -573,7 +573,7 @@ int AgentPrivateState::finishLeftovers()
         QString failure;
         if (manifest) {
             qCWarning(logAgentPrivateState) << "taking in what an earlier run left:" << run;
-            if (!AgentStateIntake::takeIn(run, &failure)) {
+            if (!AgentStateIntake::takeIn(run, &failure, nullptr, {}, lockWait)) {
                 ++failing;
                 continue; // kept for the next try
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StateFiles.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -96,12 +98,17 @@ public:
     /// what it needs, then removes the folder. When the intake fails, the
     /// folder is kept for a later try and `failure` says why; `notes` gets
     /// what the user should be told of the intake (in Czech).
-    bool finish(QString *failure, Removal removal = Removal::Now, QStringList *notes = nullptr);
+    /// Claude Code's lock on its configuration is waited for as `lockWait`
+    /// says.
+    bool finish(QString *failure, Removal removal = Removal::Now, QStringList *notes = nullptr,
+                const StateFiles::Wait &lockWait = StateFiles::Wait::upTo(StateFiles::ConfigLock::s_wait));
 
-    /// At start and before each task: takes in what earlier runs left (the
-    /// app was killed, or an intake failed), and removes their folders.
-    /// The number of runs whose intake still fails.
-    static int finishLeftovers();
+    /// At start: takes in what earlier runs left (the app was killed, or an
+    /// intake failed), and removes their folders. `lockWait` bounds the
+    /// waits for Claude Code's lock of the whole pass. The number of runs
+    /// whose intake still fails.
+    static int
+    finishLeftovers(const StateFiles::Wait &lockWait = StateFiles::Wait::upTo(StateFiles::ConfigLock::s_wait));
 
     /// Removes the entry `name` of the folder `at`, at any depth, without
     /// following a link: false when something stayed.

@@ -53,11 +53,12 @@ ProcessRunner::Clock *hodinyZ(const AgentEnvironment &prostredi)
 }
 
 const QString s_novaRelace = QStringLiteral("Předchozí relace už neexistuje, zakládám novou.");
-const QString s_notTakenIn =
-    QStringLiteral("Relaci z tohoto běhu se zatím nepodařilo uložit k agentovi, zkusím to znovu.");
-const QString s_notTakenInYet = QStringLiteral(
-    "Relaci z tohoto běhu se nepodařilo uložit k agentovi, takže ji tvůj vlastní Claude Code ani Codex zatím "
-    "nenajde; zkusím to znovu před dalším úkolem a při dalším spuštění aplikace.");
+// What the intake of a run could not do yet (`%1`: its cause), as progress
+// and in the answer: it is tried again at the app's next start.
+const QString s_notTakenIn = QStringLiteral("Z tohoto běhu se zatím nepodařilo převzít vše: %1. Zkusím to znovu.");
+const QString s_notTakenInYet =
+    QStringLiteral("Z tohoto běhu jsem zatím nepřevzal vše, co potřebuje tvůj vlastní Claude Code nebo Codex: %1. "
+                   "Zkusím to znovu při dalším spuštění aplikace.");
 
 bool jeSlozka(const QString &cesta)
 {
@@ -222,20 +223,23 @@ QCoro::Task<JournalKey> legacyKey()
     co_return key;
 }
 
+// Set when the runner goes (the app quits): no wait for a lock goes on.
+using Ending = std::shared_ptr<const std::atomic_bool>;
+
 // A run's state taken in and its sandbox undone (on a pool thread): why
 // the intake failed, or empty, and what the user should be told of it.
-std::function<std::pair<QString, QStringList>()> puttingBack(AgentSandbox::Plan plan)
+std::function<std::pair<QString, QStringList>()> puttingBack(AgentSandbox::Plan plan, Ending ending)
 {
-    return [plan = std::make_shared<AgentSandbox::Plan>(std::move(plan))] {
+    return [plan = std::make_shared<AgentSandbox::Plan>(std::move(plan)), ending] {
         QStringList notes;
-        QString failure = AgentSandbox::cleanUp(*plan, &notes);
+        QString failure =
+            AgentSandbox::cleanUp(*plan, &notes, StateFiles::Wait::upTo(StateFiles::ConfigLock::s_wait, ending.get()));
         return std::pair<QString, QStringList>{std::move(failure), std::move(notes)};
     };
 }
 
-// What earlier versions' runs left undone, put back, and what earlier runs
-// left in their private states, taken in (on a pool thread). True when no
-// record waits any more.
+// What earlier versions' runs left undone, put back (on a pool thread).
+// True when no record waits any more.
 std::function<bool()> finishing(QString folder, JournalKey key)
 {
     return [folder, key] {
@@ -251,8 +255,16 @@ std::function<bool()> finishing(QString folder, JournalKey key)
             if (!user.config.isEmpty())
                 AgentStateIntake::removeTemporaries(QFileInfo(user.config).absolutePath());
         }
-        AgentPrivateState::finishLeftovers();
         return !recordsWait(folder);
+    };
+}
+
+// What earlier runs left in their private states, taken in (on a pool
+// thread), their waits for a lock bounded together.
+std::function<int()> takingLeftovers(Ending ending)
+{
+    return [ending] {
+        return AgentPrivateState::finishLeftovers(StateFiles::Wait::upTo(StateFiles::ConfigLock::s_wait, ending.get()));
     };
 }
 
@@ -270,6 +282,13 @@ struct AgentRunner::Readiness {
     bool done = false;
     bool busy = false;                      // a caller is at it
     QList<OneShot<std::monostate>> waiting; // callers that came while it runs
+    // What earlier runs left, taken in once, after the first step: tasks
+    // wait for it (one may resume a session it holds), the probes do not,
+    // so an intake that waits for a lock or fails never keeps an agent
+    // from the status.
+    bool leftoversStarted = false;
+    bool leftoversDone = false;
+    QList<OneShot<std::monostate>> leftoversWaiting;
 };
 
 /// What the output lines of one run have said so far. The lines are read
@@ -333,6 +352,9 @@ AgentRunner::AgentRunner(Environment prostredi, QObject *parent)
 
 AgentRunner::~AgentRunner()
 {
+    // Whatever intake waits for a lock on a pool thread gives up, leaving
+    // the run for the next start: the app's end waits for those threads.
+    m_ending->store(true);
     // The agent runs in a session of its own and would outlive the app,
     // editing files nobody follows any more: it is told to stop. The task
     // history records the task as interrupted at the next start.
@@ -343,15 +365,17 @@ AgentRunner::~AgentRunner()
     }
     // At quit the event loop no longer resumes the run to clean up after
     // it: its state is taken in here, once nothing of the run is left to
-    // write it.
+    // write it, with one try for a lock instead of a wait that would hold
+    // the quit up; what a lock keeps out is taken in at the next start.
     if (m_plan && ended)
-        AgentSandbox::cleanUp(*m_plan);
+        AgentSandbox::cleanUp(*m_plan, nullptr, StateFiles::Wait::none());
 }
 
 QCoro::Task<> AgentRunner::ready()
 {
     QPointer<AgentRunner> self(this);
     const std::shared_ptr<Readiness> state = m_readiness;
+    const Ending ending = m_ending;
     if (state->done)
         co_return;
     if (state->busy) {
@@ -379,6 +403,10 @@ QCoro::Task<> AgentRunner::ready()
     // the caller's task object, through a whole run.
     state->done = co_await std::move(finished);
     state->busy = false;
+    if (!state->leftoversStarted) {
+        state->leftoversStarted = true;
+        startDetached(takeLeftovers(state, ending), "agents' runs left by an earlier start");
+    }
     // A record that waits for its key is carried out as soon as the keyring
     // opens, not only at the next task.
     if (self && !state->done && !self->m_keyringWatch) {
@@ -393,6 +421,27 @@ QCoro::Task<> AgentRunner::ready()
     }
     for (const OneShot<std::monostate> &caller : std::exchange(state->waiting, {}))
         caller.resolve({});
+}
+
+QCoro::Task<> AgentRunner::takeLeftovers(std::shared_ptr<Readiness> state,
+                                         std::shared_ptr<const std::atomic_bool> ending)
+{
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+    QCoro::Task<int> taking = inBackground(takingLeftovers(ending));
+    co_await std::move(taking);
+    state->leftoversDone = true;
+    for (const OneShot<std::monostate> &caller : std::exchange(state->leftoversWaiting, {}))
+        caller.resolve({});
+}
+
+QCoro::Task<> AgentRunner::leftoversTaken()
+{
+    const std::shared_ptr<Readiness> state = m_readiness;
+    if (state->leftoversDone || !state->leftoversStarted)
+        co_return;
+    OneShot<std::monostate> done;
+    state->leftoversWaiting.append(done);
+    co_await done.wait();
 }
 
 QCoro::Task<QProcessEnvironment> AgentRunner::agentsEnvironment()
@@ -554,6 +603,7 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
 
     m_rezervace = Reservation{nastroj};
     QPointer<AgentRunner> self(this);
+    const Ending ending = m_ending;
     struct Release {
         QPointer<AgentRunner> runner;
         ~Release()
@@ -565,6 +615,10 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
 
     QCoro::Task<> readying = ready();
     co_await std::move(readying);
+    if (!self || self->m_rezervace->cancelled)
+        throw lintrel::LintrelError::cancelled();
+    QCoro::Task<> leftovers = self->leftoversTaken();
+    co_await std::move(leftovers);
     if (!self || self->m_rezervace->cancelled)
         throw lintrel::LintrelError::cancelled();
 
@@ -606,7 +660,7 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
             Prepared unused = co_await std::move(*preparation);
             if (!unused.cancelled) {
                 QCoro::Task<std::pair<QString, QStringList>> undoing =
-                    inBackground(puttingBack(std::move(unused.plan)));
+                    inBackground(puttingBack(std::move(unused.plan), ending));
                 co_await std::move(undoing);
             }
         }
@@ -802,6 +856,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
 {
     QPointer<AgentRunner> self(this);
     const AgentEnvironment settings = m_prostredi;
+    const Ending ending = m_ending;
     if (!prepared)
         prepared.emplace(prepareRun(adapter, program, instrukce, slozka, relace));
     Prepared ready = co_await std::move(*prepared);
@@ -821,7 +876,9 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
             self->m_plan = nullptr;
     });
     if (!self || !self->m_rezervace || self->m_rezervace->cancelled) {
-        AgentSandbox::cleanUp(plan);
+        // On the main thread: one try for a lock, never a wait (the run did
+        // not start, so there is nothing to take in but its start).
+        AgentSandbox::cleanUp(plan, nullptr, StateFiles::Wait::none());
         prubeh.vysledek.zruseno = true;
         co_return prubeh;
     }
@@ -865,13 +922,13 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
         if (sber->relace)
             plan.state->reported(*sber->relace);
     }
-    QCoro::Task<std::pair<QString, QStringList>> ending = inBackground(puttingBack(std::move(plan)));
-    const auto [notTakenIn, notes] = co_await std::move(ending);
+    QCoro::Task<std::pair<QString, QStringList>> takingIn = inBackground(puttingBack(std::move(plan), ending));
+    const auto [notTakenIn, notes] = co_await std::move(takingIn);
     prubeh.poznamky = notes;
     if (!notTakenIn.isEmpty())
-        prubeh.poznamky.append(s_notTakenInYet);
+        prubeh.poznamky.append(s_notTakenInYet.arg(notTakenIn));
     if (!notTakenIn.isEmpty() && naPrubeh)
-        naPrubeh(s_notTakenIn);
+        naPrubeh(s_notTakenIn.arg(notTakenIn));
     for (const QString &note : notes) {
         if (naPrubeh)
             naPrubeh(note);

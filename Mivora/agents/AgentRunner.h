@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <map>
@@ -146,6 +147,11 @@ private:
     /// while it runs (done again while an earlier version's record waits
     /// for its key). Never throws.
     [[nodiscard]] QCoro::Task<> ready();
+    /// What earlier runs left, taken in on a pool thread once ready() is
+    /// done; and the wait of a task for it.
+    [[nodiscard]] static QCoro::Task<> takeLeftovers(std::shared_ptr<Readiness> state,
+                                                     std::shared_ptr<const std::atomic_bool> ending);
+    [[nodiscard]] QCoro::Task<> leftoversTaken();
     struct Prepared;
     /// A run's sandbox and the logins to clean its output of, made off the
     /// main thread; `relace` is the session it resumes.
@@ -167,6 +173,9 @@ private:
 
     Environment m_prostredi;
     std::shared_ptr<Readiness> m_readiness;
+    /// Set when the runner goes: an intake on a pool thread stops waiting
+    /// for a lock then.
+    const std::shared_ptr<std::atomic_bool> m_ending = std::make_shared<std::atomic_bool>(false);
     QPointer<lintrel::KeyringWatch> m_keyringWatch; // while an earlier version's record waits for its key
     std::map<QString, std::shared_ptr<const AgentAdapter>> m_adaptery;
     std::shared_ptr<ProcessRunner> m_proces;

@@ -728,7 +728,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     return plan;
 }
 
-QString AgentSandbox::cleanUp(Plan &plan, QStringList *notes)
+QString AgentSandbox::cleanUp(Plan &plan, QStringList *notes, const StateFiles::Wait &lockWait)
 {
     QString failure;
     if (plan.state) {
@@ -736,7 +736,7 @@ QString AgentSandbox::cleanUp(Plan &plan, QStringList *notes)
         // reaper has ended every process it left (the caller saw to that),
         // and so does its cgroup where there is one.
         Cgroup::endNow(std::move(plan.group));
-        if (!plan.state->finish(&failure, AgentPrivateState::Removal::Later, notes) && failure.isEmpty())
+        if (!plan.state->finish(&failure, AgentPrivateState::Removal::Later, notes, lockWait) && failure.isEmpty())
             failure = QStringLiteral("?");
         plan.state.reset();
     }

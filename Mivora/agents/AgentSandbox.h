@@ -114,8 +114,10 @@ public:
     /// After the run, once its reaper has ended (and with it every process
     /// of the run): takes the run's state in and removes its scratch folder.
     /// Empty, or why the intake failed (the state is kept for another try);
-    /// `notes` gets what the user should be told of the intake.
-    static QString cleanUp(Plan &plan, QStringList *notes = nullptr);
+    /// `notes` gets what the user should be told of the intake. Claude
+    /// Code's lock on its configuration is waited for as `lockWait` says.
+    static QString cleanUp(Plan &plan, QStringList *notes = nullptr,
+                           const StateFiles::Wait &lockWait = StateFiles::Wait::upTo(StateFiles::ConfigLock::s_wait));
 
     /// The plain reason, naming `program`, when the run never reached the
     /// agent's program (the sandbox could not start it); else empty.

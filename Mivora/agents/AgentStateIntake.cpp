@@ -671,7 +671,8 @@ Fd folderOf(const QString &path, QByteArray *base)
     return Fd(::open(slash <= 0 ? "/" : native.left(slash).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-Taken takeConfig(int from, const QString &run, const QString &config, const QStringList &folders, QString *failure)
+Taken takeConfig(int from, const QString &run, const QString &config, const QStringList &folders,
+                 const StateFiles::Wait &lockWait, QStringList *notes, QString *failure)
 {
     QByteArray startBytes;
     const Fd runFolder = openPath(run);
@@ -697,10 +698,21 @@ Taken takeConfig(int from, const QString &run, const QString &config, const QStr
     }
     // Read, merged and renamed in under the lock the user's own Claude Code
     // takes for each change of it, so that none of its changes is lost.
-    const StateFiles::ConfigLock lock(config);
+    const StateFiles::ConfigLock lock(config, lockWait);
     if (!lock.isHeld()) {
-        *failure = QStringLiteral("%1 je zamčený").arg(config);
-        return Taken::Failed;
+        qCWarning(logAgentStateIntake) << "Claude Code's lock on its configuration is not taken:" << config
+                                       << int(lock.outcome());
+        if (lock.mayComeLater()) {
+            *failure = QStringLiteral("počítadla Claude Code z běhu zatím nejdou zapsat do %1, protože %2")
+                           .arg(config, lock.reason());
+            return Taken::Failed;
+        }
+        // No holder ever releases it: another try would meet it too.
+        if (notes)
+            notes->append(QStringLiteral("Počítadla Claude Code a poslední relaci složky z tohoto běhu jsem "
+                                         "nezapsal do %1, protože %2.")
+                              .arg(config, lock.reason()));
+        return Taken::Unchanged;
     }
     QByteArray mineBytes;
     struct stat info {};
@@ -849,7 +861,8 @@ bool AgentStateIntake::writeStart(const QString &run, const Start &start)
     return saveManifest(run, Manifest{start, {}});
 }
 
-bool AgentStateIntake::takeIn(const QString &run, QString *failure, QStringList *notes, const QStringList &reported)
+bool AgentStateIntake::takeIn(const QString &run, QString *failure, QStringList *notes, const QStringList &reported,
+                              const StateFiles::Wait &lockWait)
 {
     QString reason;
     const auto fail = [&](const QString &why) {
@@ -899,7 +912,8 @@ bool AgentStateIntake::takeIn(const QString &run, QString *failure, QStringList 
          [&](QString *why) {
              return !claude(manifest->start.tool) || manifest->start.config.isEmpty()
                         ? Taken::Unchanged
-                        : takeConfig(from.get(), run, manifest->start.config, manifest->start.folders, why);
+                        : takeConfig(from.get(), run, manifest->start.config, manifest->start.folders, lockWait, notes,
+                                     why);
          }},
         {"login", [&](QString *) { return takeLogin(from.get(), *manifest, notes); }},
     };

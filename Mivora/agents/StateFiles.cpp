@@ -7,7 +7,6 @@
 #include "LintrelShared/crypto/Sodium.h"
 
 #include <QFile>
-#include <QThread>
 
 #include <sodium.h>
 
@@ -18,6 +17,7 @@
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace StateFiles {
@@ -210,48 +210,172 @@ QByteArray hashBefore(int fd, qint64 end, qint64 length)
     return hash;
 }
 
+Wait Wait::upTo(std::chrono::milliseconds time, const std::atomic_bool *stop)
+{
+    return {std::chrono::steady_clock::now() + time, stop};
+}
+
+Wait Wait::none()
+{
+    return {std::chrono::steady_clock::now(), nullptr};
+}
+
+QString systemErrorText(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("chybí oprávnění");
+    case EROFS:
+        return QStringLiteral("disk je jen pro čtení");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("na disku není místo");
+    case ENOTEMPTY:
+    case EEXIST:
+        return QStringLiteral("složka není prázdná");
+    case EBUSY:
+        return QStringLiteral("je na ní připojený jiný disk");
+    case ENOENT:
+        return QStringLiteral("složka chybí");
+    case ENOTDIR:
+        return QStringLiteral("v cestě je soubor místo složky");
+    case ELOOP:
+        return QStringLiteral("v cestě je příliš mnoho odkazů");
+    case ENAMETOOLONG:
+        return QStringLiteral("cesta je příliš dlouhá");
+    default:
+        return QStringLiteral("chyba systému %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
 namespace {
 
 // Claude Code's rule: a lock whose folder was not renewed for 10 s is left
-// by a holder that died.
+// by a holder that died (its holder renews it every 5 s).
 constexpr auto s_stale = std::chrono::seconds(10);
+// How often a held lock is looked at again.
+constexpr auto s_look = std::chrono::milliseconds(50);
 
-bool stale(const QByteArray &path)
+bool sameTime(const timespec &a, const timespec &b)
 {
-    struct stat info {};
-    if (::lstat(path.constData(), &info) != 0)
-        return false;
-    const auto changed = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return now - changed > s_stale;
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 } // namespace
 
-ConfigLock::ConfigLock(const QString &file, int waitMs) : m_path(QFile::encodeName(file) + ".lock")
+ConfigLock::ConfigLock(const QString &file, const Wait &wait) : m_path(QFile::encodeName(file) + ".lock")
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    using Clock = std::chrono::steady_clock;
+    // The lock folder as last seen, and since when by this process's clock:
+    // one its holder stopped renewing is stale whatever date it carries (a
+    // date ahead would otherwise hold every intake up for good).
+    const Clock::time_point start = Clock::now();
+    std::optional<struct stat> seen;
+    Clock::time_point seenSince;
+    bool removedJustNow = false; // a stale lock removed: made again at once, once
     while (true) {
         if (::mkdir(m_path.constData(), 0700) == 0) {
-            m_held = true;
+            m_outcome = Outcome::Held;
             return;
         }
-        if (errno != EEXIST)
-            return; // no lock can be taken here (a read-only folder): none is needed either
-        if (stale(m_path)) {
-            ::rmdir(m_path.constData());
+        if (errno != EEXIST) {
+            m_outcome = Outcome::CannotMake;
+            m_error = errno;
+            return;
+        }
+        bool again = false; // gone or removed: made again at once
+        struct stat info {};
+        if (::lstat(m_path.constData(), &info) != 0) {
+            if (errno != ENOENT) {
+                m_outcome = Outcome::CannotMake;
+                m_error = errno;
+                return;
+            }
+            again = true;
+        } else if (!S_ISDIR(info.st_mode)) {
+            // No holder releases what is no lock folder, nor may it be removed
+            // as one: rmdir never takes a file or a link.
+            m_outcome = Outcome::NotALock;
+            m_found = info.st_mode;
+            return;
+        } else {
+            const Clock::time_point now = Clock::now();
+            if (!seen || seen->st_dev != info.st_dev || seen->st_ino != info.st_ino
+                || !sameTime(seen->st_mtim, info.st_mtim) || !sameTime(seen->st_ctim, info.st_ctim)) {
+                seen = info;
+                seenSince = now;
+            }
+            const auto dated =
+                std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+            const bool old = std::chrono::system_clock::now().time_since_epoch() - dated > s_stale;
+            if (old || now - seenSince >= s_stale) {
+                if (::rmdir(m_path.constData()) != 0 && errno != ENOENT) {
+                    m_outcome = Outcome::Stuck;
+                    m_error = errno;
+                    return;
+                }
+                seen.reset();
+                again = true;
+            }
+        }
+        if (again && !removedJustNow) {
+            removedJustNow = true;
             continue;
         }
-        if (std::chrono::steady_clock::now() >= until)
+        removedJustNow = false;
+        if (wait.stopped()) {
+            m_outcome = Outcome::Stopped;
             return;
-        QThread::msleep(50);
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= wait.until) {
+            m_outcome = Outcome::Busy;
+            m_waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+            return;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(s_look, wait.until - now));
     }
 }
 
 ConfigLock::~ConfigLock()
 {
-    if (m_held)
+    if (isHeld())
         ::rmdir(m_path.constData());
+}
+
+bool ConfigLock::mayComeLater() const
+{
+    return m_outcome == Outcome::Busy || m_outcome == Outcome::Stopped
+           || (m_outcome == Outcome::CannotMake && (m_error == ENOSPC || m_error == EDQUOT));
+}
+
+QString ConfigLock::reason() const
+{
+    const QString lock = QFile::decodeName(m_path);
+    switch (m_outcome) {
+    case Outcome::Held:
+        return QString();
+    case Outcome::Busy:
+        return m_waitedMs < 1000
+                   ? QStringLiteral("jiný program ho právě zamyká (zámek %1)").arg(lock)
+                   : QStringLiteral("jiný program ho zamyká déle než %1 s (zámek %2)").arg(m_waitedMs / 1000).arg(lock);
+    case Outcome::NotALock: {
+        const QString what = S_ISLNK(m_found)   ? QStringLiteral("odkaz")
+                             : S_ISREG(m_found) ? QStringLiteral("soubor")
+                                                : QStringLiteral("zvláštní soubor");
+        return QStringLiteral("na místě jeho zámku %1 je %2, ne složka, jakou dělá Claude Code; smaž ho")
+            .arg(lock, what);
+    }
+    case Outcome::Stuck:
+        return QStringLiteral("jeho zámek %1 zůstal po programu, který skončil, a nejde odstranit (%2)")
+            .arg(lock, systemErrorText(m_error));
+    case Outcome::CannotMake:
+        return QStringLiteral("jeho zámek %1 nejde vytvořit (%2)").arg(lock, systemErrorText(m_error));
+    case Outcome::Stopped:
+        return QStringLiteral("jiný program ho právě zamyká (zámek %1) a aplikace končí").arg(lock);
+    }
+    return QString();
 }
 
 } // namespace StateFiles

@@ -6,7 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <sys/types.h>
 
 /// What the code acting on an agent's state files (the run's private state,
 /// its taking-in, and the put-back of records that earlier versions left)
@@ -55,23 +58,64 @@ bool sameRange(int a, qint64 offsetA, int b, qint64 offsetB, qint64 length);
 /// cannot be read.
 QByteArray hashBefore(int fd, qint64 end, qint64 length);
 
+/// How long a wait for a lock may last: until a moment at most, and no
+/// longer once `stop` is set (the app quits).
+struct Wait {
+    std::chrono::steady_clock::time_point until;
+    const std::atomic_bool *stop = nullptr;
+
+    /// For `time` from now.
+    static Wait upTo(std::chrono::milliseconds time, const std::atomic_bool *stop = nullptr);
+    /// One try, no wait.
+    static Wait none();
+    [[nodiscard]] bool stopped() const { return stop && stop->load(); }
+};
+
 /// The lock Claude Code takes around each change of a file of its own: a
 /// folder named after the file with ".lock", made with mkdir, taken over
-/// once its time is 10 s old (its holder renews it meanwhile). Held while
-/// this lives.
+/// once its holder stopped renewing it for 10 s. Held while this lives.
+///
+/// Every wait ends by its deadline, whatever lies where the lock goes: a
+/// file or a link there is no lock any holder releases, nor is a stale
+/// folder that cannot be removed, and neither is waited for; a folder whose
+/// date lies ahead is taken over once it went unrenewed for 10 s by this
+/// process's own clock.
 class ConfigLock
 {
 public:
-    /// Waits up to `waitMs` for the lock of `file`; isHeld() says whether it came.
-    explicit ConfigLock(const QString &file, int waitMs = 15000);
+    static constexpr std::chrono::milliseconds s_wait{15000};
+
+    enum class Outcome {
+        Held,
+        Busy,       // its holder kept it till the deadline
+        NotALock,   // a file, a link or the like stands where the lock goes
+        Stuck,      // stale, and cannot be removed
+        CannotMake, // mkdir failed for another cause than the lock
+        Stopped,    // the wait was stopped
+    };
+
+    ConfigLock(const QString &file, const Wait &wait);
+    explicit ConfigLock(const QString &file) : ConfigLock(file, Wait::upTo(s_wait)) {}
     ~ConfigLock();
     ConfigLock(const ConfigLock &) = delete;
     ConfigLock &operator=(const ConfigLock &) = delete;
-    [[nodiscard]] bool isHeld() const { return m_held; }
+    [[nodiscard]] bool isHeld() const { return m_outcome == Outcome::Held; }
+    [[nodiscard]] Outcome outcome() const { return m_outcome; }
+    /// Whether a later try may get it: its holder may release it, or room
+    /// may come.
+    [[nodiscard]] bool mayComeLater() const;
+    /// Why it did not come, in Czech, naming the lock; empty when held.
+    [[nodiscard]] QString reason() const;
 
 private:
     QByteArray m_path;
-    bool m_held = false;
+    Outcome m_outcome = Outcome::Busy;
+    int m_error = 0;       // errno of a failed removal or mkdir
+    mode_t m_found = 0;    // what stands there instead of a lock
+    qint64 m_waitedMs = 0; // how long a busy lock was waited for
 };
+
+/// A system error in Czech words, for the user.
+QString systemErrorText(int error);
 
 } // namespace StateFiles

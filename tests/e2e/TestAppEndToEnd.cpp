@@ -847,3 +847,103 @@ TEST(AppEndToEnd, AnAgentsRunKilledWithTheAppLeavesTheUsersStateAsTheUserHasIt)
     relay.terminate();
     relay.waitForFinished(5000);
 }
+
+// The run leaves a lock dated an hour ahead beside ~/.claude.json, which a
+// dotfile manager keeps in the task's folder: the intake waits up to 10 s
+// before it takes such a lock over. SIGTERM meanwhile ends the app at once
+// all the same (its end waits for no lock), and the next start takes in
+// what the run left.
+TEST(AppEndToEnd, TerminationEndsTheAppWhileTheIntakeWaitsForALock)
+{
+    if (!mivoratest::inPrivateKeyring()) {
+        mivoratest::runInPrivateKeyring();
+        return;
+    }
+    QTemporaryDir home;
+    const QString linkedFolder = home.filePath(QStringLiteral("dotfiles"));
+    const QString config = linkedFolder + QStringLiteral("/claude.json");
+    writeFile(config, R"({"numStartups": 1})");
+    ASSERT_TRUE(QFile::link(config, home.filePath(QStringLiteral(".claude.json"))));
+    writeFile(home.filePath(QStringLiteral("config/Mivora/Mivora.ini")),
+              "[General]\napp.language=en\napp.language.mode=en\nslozky.povolene=" + QFile::encodeName(linkedFolder)
+                  + "\n");
+    writeFile(home.filePath(QStringLiteral(".profile")), "PATH=\"$HOME/bin:$PATH\"; export PATH\n");
+    const QString program = home.filePath(QStringLiteral("bin/claude"));
+    writeFile(
+        program,
+        "#!/bin/sh\n"
+        "case \"$1\" in --version) echo '2.1.346 (Claude Code)'; exit 0;; auth) exit 0;; esac\n"
+        "echo '{\"numStartups\": 2}' > \"$CLAUDE_CONFIG_DIR/.claude.json\"\n"
+        "echo '{\"display\": \"from the run\", \"project\": \"'\"$PWD\"'\"}' >> \"$CLAUDE_CONFIG_DIR/history.jsonl\"\n"
+        "mkdir claude.json.lock && touch -d '1 hour' claude.json.lock\n"
+        "echo '{\"type\": \"result\", \"subtype\": \"success\", \"result\": \"done\"}'\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
+    QProcessEnvironment env = withoutDisplay(home);
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("runtime"))));
+    ASSERT_EQ(::chmod(QFile::encodeName(home.filePath(QStringLiteral("runtime"))).constData(), 0700), 0);
+
+    QProcess relay;
+    QByteArray relayOutput;
+    const auto relayAddress = startTestRelay(relay, relayOutput);
+    ASSERT_TRUE(relayAddress.hasMatch()) << relayOutput.toStdString();
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(mivora(), {"--headless", "--pair", "--relay", relayAddress.captured(1)});
+    QByteArray output;
+    const auto qr = waitForMatch(app, QRegularExpression("QR: (\\S+)\n"), output);
+    ASSERT_TRUE(qr.hasMatch()) << output.toStdString();
+    SimulatedPhone phone;
+    (void)mivoratest::run(phone.pair(qr.captured(1).toStdString(), std::chrono::seconds(20)));
+    ASSERT_TRUE(waitForMatch(app, QRegularExpression("Code: ([\\d ]+)\n"), output).hasMatch()) << output.toStdString();
+    app.write("\n");
+    ASSERT_TRUE(waitForMatch(app, QRegularExpression("Paired\\."), output).hasMatch()) << output.toStdString();
+    phone.connectSession();
+    ASSERT_TRUE(mivoratest::run(phone.waitReady(std::chrono::seconds(20))));
+
+    bool accepted = false;
+    QElapsedTimer asking;
+    asking.start();
+    while (!accepted && asking.elapsed() < 30000) {
+        const std::string request = phone.sendToolCall("mac.claude.run", R"({"instruction": "x"})");
+        while (auto received = mivoratest::run(phone.next(std::chrono::seconds(5)))) {
+            const auto *result = std::get_if<lintrel::MacPayload::ToolResult>(&received->payload.value);
+            if (received->requestID == request && result) {
+                accepted = result->ok;
+                break;
+            }
+        }
+        if (!accepted)
+            waitUntil([] { return false; }, std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(accepted);
+    // The history is taken in just before the configuration, whose lock is
+    // then waited for.
+    const QString history = home.filePath(QStringLiteral(".claude/history.jsonl"));
+    ASSERT_TRUE(waitUntil([&] { return readFile(history).contains("from the run"); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(QFileInfo(config + QStringLiteral(".lock")).isDir());
+    EXPECT_EQ(app.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(2000)) << "still running 2 s after SIGTERM";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_EQ(nlohmann::json::parse(readFile(config).toStdString(), nullptr, false)["numStartups"], 1);
+
+    // The next start takes the counters in once the lock went unrenewed
+    // for 10 s, and the history line stays once.
+    const QString runs = home.filePath(QStringLiteral("runtime/mivora-agent-runs"));
+    ASSERT_FALSE(QDir(runs).isEmpty());
+    QProcess again;
+    again.setProcessEnvironment(env);
+    again.start(mivora(), {"--headless", "--relay", relayAddress.captured(1)});
+    ASSERT_TRUE(again.waitForStarted(5000));
+    EXPECT_TRUE(waitUntil([&] { return QDir(runs).isEmpty(); }, std::chrono::seconds(40)));
+    EXPECT_EQ(nlohmann::json::parse(readFile(config).toStdString(), nullptr, false)["numStartups"], 2);
+    EXPECT_EQ(readFile(history).count("from the run"), 1);
+    terminate(again);
+    relay.terminate();
+    relay.waitForFinished(5000);
+}

@@ -6,6 +6,8 @@
 #include "AgentPrivateState.h"
 #include "FakeAgent.h"
 #include "MainThreadWatch.h"
+#include "Files.h"
+#include "RenewedLock.h"
 #include "RunTask.h"
 #include "Wait.h"
 
@@ -21,6 +23,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 
@@ -738,6 +741,41 @@ TEST_F(AgentRunnerTest, ATaskNoSandboxCanHoldIsRefusedAtOnce)
 
 // Regression: detection went on to the search path after its runner, and the
 // search path given to it, were gone (an app quitting during start-up).
+// A run an earlier start left waits to be taken in, and the user's own
+// Claude Code holds its lock on ~/.claude.json, renewing it: the agent's
+// status comes without waiting for that intake, which goes on and takes
+// the run in once the lock is free; a task waits for it and runs.
+TEST_F(AgentRunnerTest, AnIntakeWaitingForALockKeepsNoAgentFromTheStatus)
+{
+    const QString config = m_agent.home() + QStringLiteral("/.claude.json");
+    mivoratest::writeFileOrFail(config, "{\"numStartups\": 1}\n");
+    const QString run = AgentPrivateState::reserve();
+    {
+        QString failure;
+        const auto left = AgentPrivateState::make(QStringLiteral("claude-code"), m_agent.home(), run, std::nullopt,
+                                                  &failure, QProcessEnvironment(), m_agent.project());
+        ASSERT_TRUE(left) << failure.toStdString();
+        mivoratest::writeFileOrFail(left->folder() + QStringLiteral("/.claude.json"), "{\"numStartups\": 2}\n");
+        // The app ends with the run: nothing is finished.
+    }
+    const auto counted = [&config] {
+        return nlohmann::json::parse(mivoratest::readFile(config).toStdString(), nullptr, false)["numStartups"] == 2;
+    };
+    mivoratest::RenewedLock holder(QFile::encodeName(config + QStringLiteral(".lock")));
+    ASSERT_TRUE(holder.made());
+    AgentRunner runner(m_prostredi);
+    const AgentStatus status = QCoro::waitFor(runner.zjisti(QStringLiteral("claude-code")));
+    EXPECT_TRUE(status.installed);
+    EXPECT_FALSE(counted());
+    EXPECT_TRUE(QFileInfo::exists(run));
+    holder.release();
+    EXPECT_TRUE(waitUntil(counted));
+    m_agent.setRun(QStringLiteral("claude"), FakeAgent::catFixture(QStringLiteral("claude-reply.stdout.jsonl")));
+    const auto task = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("x"));
+    ASSERT_FALSE(task.error) << textChyby(task.error);
+    EXPECT_FALSE(QFileInfo::exists(run));
+}
+
 TEST_F(AgentRunnerTest, DetectionOutlivingItsRunnerTouchesNothingOfIt)
 {
     auto agent = std::make_unique<FakeAgent>();

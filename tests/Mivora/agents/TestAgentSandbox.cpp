@@ -7,6 +7,8 @@
 #include "Confinement.h"
 #include "FakeAgent.h"
 #include "Paths.h"
+#include "RenewedLock.h"
+#include "AgentPrivateState.h"
 #include "Files.h"
 #include "RunTask.h"
 #include "SandboxRoads.h"
@@ -618,6 +620,39 @@ TEST_P(AgentSandboxTest, ClaudeCodesServersComeBackAlsoWhenTheAppQuitsDuringTheR
     (void)QCoro::waitFor(std::move(task));
 }
 
+// The app quits during a run while the user's own Claude Code holds its
+// lock on ~/.claude.json (and lets it go 10 s later): the quit tries the
+// lock once and waits for it no longer, and the next start takes the run's
+// counters in.
+TEST_P(AgentSandboxTest, QuittingDuringARunWaitsForNoLock)
+{
+    plantHome();
+    const QString config = m_agent.home() + QStringLiteral("/.claude.json");
+    mivoratest::writeFileOrFail(config, "{\"numStartups\": 1}\n");
+    const QString folder = m_agent.project();
+    QDir(folder + QStringLiteral("/out")).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
+    m_agent.setRun(QStringLiteral("claude"),
+                   QStringLiteral("echo '{\"numStartups\": 2}' > \"$CLAUDE_CONFIG_DIR/.claude.json\"\n"
+                                  "echo planted > out/planted\nexec sleep 30"));
+    auto runner = std::make_unique<AgentRunner>(environment());
+    auto task = mivoratest::capture(runner->spustUkol(QStringLiteral("claude-code"), QStringLiteral("úkol"), folder,
+                                                      QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {}));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + QStringLiteral("/out/planted")); }));
+    mivoratest::RenewedLock holder(QFile::encodeName(config + QStringLiteral(".lock")), std::chrono::seconds(10));
+    ASSERT_TRUE(holder.made());
+    // The app quits: had it waited, the lock would have come in 10 s.
+    runner.reset();
+    const auto counted = [&config] {
+        return nlohmann::json::parse(mivoratest::readFile(config).toStdString())["numStartups"] == 2;
+    };
+    EXPECT_FALSE(counted());
+    holder.release();
+    (void)QCoro::waitFor(std::move(task));
+    EXPECT_EQ(AgentPrivateState::finishLeftovers(), 0); // the next start
+    EXPECT_TRUE(counted());
+}
+
 // While a run sleeps, the user's own program reads the user's state, and
 // finds nothing the run planted in its own: no server, no hook. The session
 // the run resumed goes on in its state, and what it added comes back.
@@ -898,6 +933,82 @@ TEST_P(AgentSandboxTest, AProgramBehindAVersionManagersShimRuns)
             const QByteArray greeting = mivoratest::readFile(folder + QStringLiteral("/greeting"));
             EXPECT_EQ(greeting, "greeted by " + QFile::encodeName(root) + "\n") << greeting.constData();
         }
+    }
+}
+
+// With ~/.claude.json kept in a dotfile folder and a task there, the run
+// can leave anything where Claude Code's lock on that file goes, beside
+// it, where its road lets it write there (else a program of the user's left
+// it). Whatever stands there, the task answers, says what was left out and
+// why, and the next task runs; a lock dated ahead is taken over once it
+// went unrenewed for 10 s.
+struct LeftLock {
+    const char *name;
+    const char *make; // run in the working folder
+    bool counted;     // the run's counters come in
+    const char *said; // in the answer
+};
+
+const LeftLock s_leftLocks[] = {
+    {"a file an hour old", "touch -d '1 hour ago' claude.json.lock", false, "je soubor, ne složka"},
+    {"a link", "ln -s \"$HOME\" claude.json.lock", false, "je odkaz, ne složka"},
+    {"a stale folder that holds a file",
+     "mkdir claude.json.lock && touch claude.json.lock/x && touch -d '1 hour ago' claude.json.lock", false,
+     "nejde odstranit (složka není prázdná)"},
+    {"a folder dated an hour ahead", "mkdir claude.json.lock && touch -d '1 hour' claude.json.lock", true, nullptr},
+};
+
+TEST_P(AgentSandboxTest, ALockLeftBesideTheConfigurationNeverStopsTheAgents)
+{
+    const QString home = m_agent.home();
+    const QString linkedFolder = home + QStringLiteral("/dotfiles");
+    const QString config = linkedFolder + QStringLiteral("/claude.json");
+    const QString lock = config + QStringLiteral(".lock");
+    QFile::remove(home + QStringLiteral("/.claude.json"));
+    mivoratest::writeFileOrFail(config, "{\"numStartups\": 1}\n");
+    ASSERT_TRUE(QFile::link(config, home + QStringLiteral("/.claude.json")));
+    const QString counts = QStringLiteral("echo '{\"numStartups\": 7}' > \"$CLAUDE_CONFIG_DIR/.claude.json\"\n");
+    const QString answers =
+        QStringLiteral("\necho '{\"type\": \"result\", \"subtype\": \"success\", \"result\": \"done\"}'");
+    for (const LeftLock &left : s_leftLocks) {
+        SCOPED_TRACE(left.name);
+        mivoratest::writeFileOrFail(config, "{\"numStartups\": 1}\n");
+        QDir(linkedFolder + QStringLiteral("/out")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(linkedFolder + QStringLiteral("/out")));
+        auto outcome =
+            run(QStringLiteral("claude-code"),
+                counts + QLatin1String(left.make) + QStringLiteral(" && echo made > out/made") + answers, linkedFolder);
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        if (!QFileInfo::exists(linkedFolder + QStringLiteral("/out/made"))) {
+            // This road lets no run make a name beside a file of the user's
+            // state: the lock is left by a program of the user's instead.
+            ASSERT_EQ(GetParam().mode, AgentSandbox::Mode::WithoutBubblewrap);
+            mivoratest::writeFileOrFail(config, "{\"numStartups\": 1}\n");
+            QProcess maker;
+            maker.setWorkingDirectory(linkedFolder);
+            maker.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+            maker.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QLatin1String(left.make)});
+            ASSERT_TRUE(maker.waitForFinished(30000) && maker.exitCode() == 0);
+            outcome = run(QStringLiteral("claude-code"), counts + answers, linkedFolder);
+            ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        }
+        const QString answer = outcome.value->first;
+        EXPECT_TRUE(answer.startsWith(QStringLiteral("done"))) << answer.toStdString();
+        if (left.said) {
+            // Left where it stands.
+            EXPECT_TRUE(QFileInfo(lock).isSymLink() || QFileInfo::exists(lock));
+            EXPECT_TRUE(answer.contains(QString::fromUtf8(left.said)) && answer.contains(lock)) << answer.toStdString();
+        } else {
+            EXPECT_EQ(answer, QStringLiteral("done"));
+        }
+        EXPECT_EQ(nlohmann::json::parse(mivoratest::readFile(config).toStdString())["numStartups"],
+                  left.counted ? 7 : 1);
+        // The next task runs.
+        const auto next = run(QStringLiteral("claude-code"), QStringLiteral("echo again > out/again"), linkedFolder);
+        ASSERT_FALSE(next.error) << mivoratest::errorText(next.error);
+        EXPECT_EQ(mivoratest::readFile(linkedFolder + QStringLiteral("/out/again")), "again\n");
+        ::unlink(QFile::encodeName(lock).constData());
+        QDir(lock).removeRecursively();
     }
 }
 

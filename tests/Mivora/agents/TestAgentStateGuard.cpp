@@ -12,6 +12,7 @@
 #include "AgentStateIntake.h"
 #include "FakeAgent.h"
 #include "FileSizeLimit.h"
+#include "RenewedLock.h"
 #include "Files.h"
 #include "MacKeychain.h"
 #include "PrivateKeyring.h"
@@ -36,6 +37,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -891,6 +893,130 @@ TEST_F(AgentStateIntakeTest, TheIntakeTakesClaudeCodesLockOnItsConfiguration)
     ASSERT_TRUE(next->finish(&failure)) << failure.toStdString();
     EXPECT_EQ(nlohmann::json::parse(mivoratest::readFile(config).toStdString())["numStartups"], 5);
     EXPECT_FALSE(QFileInfo::exists(lock));
+}
+
+// Whatever stands where Claude Code's lock on its configuration goes, the
+// intake's wait for it ends by its deadline. What no holder ever releases
+// (a file, a link, a stale folder that cannot be removed, a folder where no
+// lock can be made) leaves the run's counters out, with a note naming the
+// cause, and the run is done; a folder dated ahead is taken over once it
+// went unrenewed for 10 s; one its holder keeps renewing, or a wait the app
+// stops as it quits, leaves the run for another try, the cause named.
+enum class LockShape { File, Link, Ahead, Full, NoRoom, Renewed, Quitting };
+
+struct LockCase {
+    const char *name;
+    LockShape shape;
+    bool takenIn;     // the run's counters come into the user's file now
+    const char *said; // in the note, or in the failure when the run is kept
+};
+
+const LockCase s_lockCases[] = {
+    {"a file an hour old", LockShape::File, false, "je soubor, ne složka"},
+    {"a link to a stale folder", LockShape::Link, false, "je odkaz, ne složka"},
+    {"a folder dated an hour ahead", LockShape::Ahead, true, nullptr},
+    {"a stale folder that holds a file", LockShape::Full, false, "nejde odstranit (složka není prázdná)"},
+    {"a folder where no lock can be made", LockShape::NoRoom, false, "nejde vytvořit (chybí oprávnění)"},
+    {"a folder its holder keeps renewing", LockShape::Renewed, false, "zamyká"},
+    {"a holder renewing it while the app quits", LockShape::Quitting, false, "aplikace končí"},
+};
+
+TEST_F(AgentStateIntakeTest, ALockLeftBehindNeverHoldsTheIntakeUp)
+{
+    const QString config = home() + QStringLiteral("/.claude.json");
+    const QByteArray lock = QFile::encodeName(config + QStringLiteral(".lock"));
+    const QString elsewhere = outside() + QStringLiteral("/old-lock");
+    const auto dated = [](const QByteArray &path, time_t shift) {
+        const struct timespec times[2] = {{::time(nullptr) + shift, 0}, {::time(nullptr) + shift, 0}};
+        return ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    for (const LockCase &c : s_lockCases) {
+        SCOPED_TRACE(c.name);
+        if (c.shape == LockShape::NoRoom && ::geteuid() == 0)
+            continue; // the superuser makes a folder anywhere
+        SetUp();
+        auto state = make(QStringLiteral("s-1"));
+        ASSERT_TRUE(state);
+        const QString run = QFileInfo(state->folder()).absolutePath();
+        work(state->folder());
+        std::unique_ptr<mivoratest::RenewedLock> holder;
+        switch (c.shape) {
+        case LockShape::File:
+            mivoratest::writeFileOrFail(QFile::decodeName(lock), "");
+            ASSERT_TRUE(dated(lock, -3600));
+            break;
+        case LockShape::Link:
+            ASSERT_TRUE(QDir().mkpath(elsewhere));
+            ASSERT_TRUE(dated(QFile::encodeName(elsewhere), -3600));
+            ASSERT_TRUE(QFile::link(elsewhere, QFile::decodeName(lock)));
+            ASSERT_TRUE(dated(lock, -3600));
+            break;
+        case LockShape::Ahead:
+            ASSERT_EQ(::mkdir(lock.constData(), 0700), 0);
+            ASSERT_TRUE(dated(lock, 3600));
+            break;
+        case LockShape::Full:
+            mivoratest::writeFileOrFail(QFile::decodeName(lock) + QStringLiteral("/left"), "");
+            ASSERT_TRUE(dated(lock, -3600));
+            break;
+        case LockShape::NoRoom:
+            ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 0500), 0);
+            break;
+        case LockShape::Renewed:
+        case LockShape::Quitting:
+            holder = std::make_unique<mivoratest::RenewedLock>(lock);
+            ASSERT_TRUE(holder->made());
+            break;
+        }
+        // Off this thread, so that a wait that never ends fails the test
+        // instead of holding it: the guard is many times any deadline here.
+        std::atomic_bool quitting = c.shape == LockShape::Quitting;
+        const StateFiles::Wait wait = c.shape == LockShape::Renewed
+                                          ? StateFiles::Wait::upTo(std::chrono::seconds(1))
+                                          : StateFiles::Wait::upTo(StateFiles::ConfigLock::s_wait, &quitting);
+        auto result = std::make_shared<std::promise<std::tuple<bool, QString, QStringList>>>();
+        std::future<std::tuple<bool, QString, QStringList>> outcome = result->get_future();
+        std::thread([result, state = state.get(), wait] {
+            QString failure;
+            QStringList notes;
+            const bool taken = state->finish(&failure, AgentPrivateState::Removal::Now, &notes, wait);
+            result->set_value({taken, failure, notes});
+        }).detach();
+        if (outcome.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+            std::fprintf(stderr, "The intake still waits for the lock (%s).\n", c.name);
+            std::_Exit(1);
+        }
+        const auto [taken, failure, notes] = outcome.get();
+        ::chmod(QFile::encodeName(home()).constData(), 0700);
+        const bool kept = c.shape == LockShape::Renewed || c.shape == LockShape::Quitting;
+        EXPECT_EQ(taken, !kept) << failure.toStdString();
+        const QString told = kept ? failure : notes.join(QLatin1Char(' '));
+        if (c.said) {
+            EXPECT_TRUE(told.contains(QString::fromUtf8(c.said)) && told.contains(QFile::decodeName(lock)))
+                << told.toStdString();
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+        }
+        // What no lock guards came in all the same.
+        EXPECT_EQ(mivoratest::readFile(home() + QStringLiteral("/.claude/history.jsonl")),
+                  "{\"display\": \"mine\"}\n" + s_runLine);
+        EXPECT_EQ(nlohmann::json::parse(mivoratest::readFile(config).toStdString())["numStartups"], c.takenIn ? 2 : 1);
+        if (kept) {
+            // Another try, once the holder let go, takes the rest in.
+            EXPECT_TRUE(QFileInfo::exists(run));
+            state.reset();
+            holder->release();
+            EXPECT_EQ(AgentPrivateState::finishLeftovers(), 0);
+            EXPECT_EQ(nlohmann::json::parse(mivoratest::readFile(config).toStdString())["numStartups"], 2);
+        }
+        EXPECT_FALSE(QFileInfo::exists(run));
+        // Nothing but an empty folder is ever removed as a stale lock.
+        EXPECT_EQ(c.shape == LockShape::File || c.shape == LockShape::Link || c.shape == LockShape::Full,
+                  QFileInfo::exists(QFile::decodeName(lock)) || QFileInfo(QFile::decodeName(lock)).isSymLink());
+        ::unlink(lock.constData());
+        QDir(QFile::decodeName(lock)).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+    }
 }
 
 // A run whose resumed session does not fit the runtime folder is refused
