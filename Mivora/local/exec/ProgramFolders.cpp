@@ -3,6 +3,7 @@
 #include "Paths.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 namespace ProgramFolders {
@@ -54,24 +55,52 @@ bool isFolder(const QString &path)
     return info.isDir() && !info.isSymLink();
 }
 
-// Whether `root` is laid out as a version manager's own folder.
+// The first entries of a shims folder looked at for a link to the manager.
+constexpr int s_shimsLooked = 64;
+
+bool runs(const QFileInfo &file)
+{
+    return file.isFile() && file.isExecutable();
+}
+
+// Whether `root` is a version manager's own folder: its program stands
+// where the manager's layout puts it, named as the folder is (without its
+// dot): libexec/<name> (pyenv, rbenv, nodenv, goenv), bin/<name> (asdf),
+// inside the folder however it is reached; or its shims are links to it
+// (mise's are links to mise itself). An empty libexec/ or installs/ says
+// nothing: any folder may hold one.
 bool managerLayout(const QString &root)
 {
-    if (isFolder(root + QStringLiteral("/libexec")) || isFolder(root + QStringLiteral("/installs")))
-        return true;
     QString name = QFileInfo(root).fileName();
     if (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);
-    const QFileInfo program(root + QStringLiteral("/bin/") + name);
-    return !name.isEmpty() && program.isFile() && program.isExecutable();
+    if (name.isEmpty())
+        return false;
+    const QString resolvedRoot = Paths::canonical(root);
+    for (const char *folder : {"libexec", "bin"}) {
+        const QString program = root + QLatin1Char('/') + QLatin1String(folder) + QLatin1Char('/') + name;
+        if (runs(QFileInfo(program)) && Paths::liesIn(Paths::canonical(program), resolvedRoot))
+            return true;
+    }
+    QDirIterator shims(root + QStringLiteral("/shims"), QDir::AllEntries | QDir::System | QDir::Hidden);
+    for (int looked = 0; looked < s_shimsLooked && shims.hasNext(); ++looked) {
+        const QFileInfo shim(shims.next());
+        if (!shim.isSymLink())
+            continue;
+        const QFileInfo program(shim.canonicalFilePath());
+        if (program.fileName() == name && runs(program))
+            return true;
+    }
+    return false;
 }
 
-// The home's folders of configuration and data, which hold what other
-// programs keep (tokens, settings): never a manager's folder.
+// The home's folders of configuration, data, state and cache, which hold
+// what other programs keep (tokens, settings): never a manager's folder,
+// where their variables name them and where they lie when none does.
 QStringList userHomes(const QString &home)
 {
     QStringList homes;
-    for (const char *name : {".config", ".local", ".cache"})
+    for (const char *name : {".config", ".local", ".local/share", ".local/state", ".cache"})
         homes << home + QLatin1Char('/') + QString::fromLatin1(name);
     for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
         const QString named = qEnvironmentVariable(variable);

@@ -26,11 +26,12 @@ QStringList of(const QString &program);
 /// nodenv's), the manager's own folder above it, else an empty string. A
 /// shim only hands the call on to the manager and the version it picks,
 /// both kept there, so the shims folder alone runs nothing. The folder above
-/// is the manager's only where it is laid out as a manager's (its programs
-/// in libexec/ as pyenv's and rbenv's, its versions in installs/ as asdf's
-/// and mise's, or bin/<its name> as asdf's), and never `home`, a folder
-/// above it, nor a configuration, data, state or cache home or a folder
-/// above one: `~/.config/shims` would bring all of ~/.config with it.
+/// is the manager's only where the manager's own program stands in it as
+/// its layout puts it (libexec/<its name> as pyenv's and rbenv's, bin/<its
+/// name> as asdf's, or shims that are links to it as mise's), and never
+/// `home`, a folder above it, nor a configuration, data, state or cache home
+/// (as named, or where it lies by default) or a folder above one:
+/// `~/.config/shims` would bring all of ~/.config with it.
 QString shimRoot(const QString &folder, const QString &home);
 
 } // namespace ProgramFolders

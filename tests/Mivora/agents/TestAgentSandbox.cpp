@@ -901,23 +901,40 @@ TEST_P(AgentSandboxTest, TheSearchPathIsNoGrantToAFolderOfPlainFiles)
     }
 }
 
-// A version manager (pyenv, rbenv, asdf) puts shims on the search path that
-// only hand the call on to the manager and the version it picks, both kept
-// above them; in the home and beside it, a program run through a shim runs.
+// A version manager (pyenv, rbenv, mise) puts shims on the search path that
+// only hand the call on to the manager and the version it picks, the
+// version kept above them; in the home and beside it, a program run through
+// a shim runs.
 TEST_P(AgentSandboxTest, AProgramBehindAVersionManagersShimRuns)
 {
     const QString home = m_agent.home();
     const QTemporaryDir beside;
     ASSERT_TRUE(beside.isValid());
-    const QStringList roots{home + QStringLiteral("/.pyenv"), beside.filePath(QStringLiteral(".rbenv"))};
+    const QString linkingRoot = home + QStringLiteral("/.local/share/mise");
+    const QStringList roots{home + QStringLiteral("/.pyenv"), beside.filePath(QStringLiteral(".rbenv")), linkingRoot};
     for (const QString &root : roots) {
         const QString shim = root + QStringLiteral("/shims/greet");
-        const QString manager = root + QStringLiteral("/libexec/manager");
         const QString version = root + QStringLiteral("/versions/1/bin/greet");
-        mivoratest::writeFileOrFail(shim, "#!/bin/sh\nexec \"" + QFile::encodeName(manager) + "\" \"$@\"\n");
-        mivoratest::writeFileOrFail(manager, "#!/bin/sh\nexec \"" + QFile::encodeName(version) + "\" \"$@\"\n");
         mivoratest::writeFileOrFail(version, "#!/bin/sh\necho greeted by " + QFile::encodeName(root) + "\n");
-        for (const QString &file : {shim, manager, version})
+        QStringList files{version};
+        if (root == linkingRoot) {
+            // mise's shims are links to mise itself, which runs what its
+            // name asks for.
+            const QString manager = home + QStringLiteral("/bin/mise");
+            mivoratest::writeFileOrFail(manager, "#!/bin/sh\nexec \"" + QFile::encodeName(root)
+                                                     + "/versions/1/bin/$(basename \"$0\")\" \"$@\"\n");
+            ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/shims")));
+            QFile::remove(shim);
+            ASSERT_TRUE(QFile::link(manager, shim));
+            files << manager;
+        } else {
+            // pyenv's and rbenv's shims run the manager, in libexec under its name.
+            const QString manager = root + QStringLiteral("/libexec/") + QFileInfo(root).fileName().mid(1);
+            mivoratest::writeFileOrFail(shim, "#!/bin/sh\nexec \"" + QFile::encodeName(manager) + "\" \"$@\"\n");
+            mivoratest::writeFileOrFail(manager, "#!/bin/sh\nexec \"" + QFile::encodeName(version) + "\" \"$@\"\n");
+            files << shim << manager;
+        }
+        for (const QString &file : files)
             ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
     const QString folder = m_agent.project();
@@ -1013,20 +1030,30 @@ TEST_P(AgentSandboxTest, ALockLeftBesideTheConfigurationNeverStopsTheAgents)
 }
 
 // A `shims` folder on the search path brings the folder above it only where
-// that folder is laid out as a version manager's, and never the home, a
-// folder above it, or a configuration or data home, however laid out.
+// the manager's own program stands in it as its layout puts it, and never
+// the home, a folder above it, or a configuration, data or state home, named
+// or where it lies by default, however laid out.
 struct ShimFolder {
     const char *name;
     const char *shims;  // below the home
-    const char *layout; // a folder beside `shims` that a manager's would hold
+    const char *layout; // beside `shims`: an empty folder (ending in "/") or a program
     const char *secret; // beside `shims`, never to be read
+    bool homesUnnamed = false; // XDG_DATA_HOME and XDG_STATE_HOME unset
 };
 
 const ShimFolder s_shimFolders[] = {
-    {"in the configuration home", ".config/shims", ".config/installs", ".config/tool/token.txt"},
-    {"in the data home", ".local/share/shims", ".local/share/libexec", ".local/share/tool/token.txt"},
-    {"at the top of the home", "shims", "libexec", "private/secret.txt"},
+    {"in the configuration home", ".config/shims", ".config/installs/x", ".config/tool/token.txt"},
+    {"in the data home", ".local/share/shims", ".local/share/libexec/x", ".local/share/tool/token.txt"},
+    {"at the top of the home", "shims", "libexec/x", "private/secret.txt"},
     {"in a folder of plain files", "notes/shims", nullptr, "notes/secret.txt"},
+    {"beside an empty libexec in a folder of the configuration home", ".config/tool/shims", ".config/tool/libexec/",
+     ".config/tool/token.txt"},
+    {"beside an empty installs in the documents", "Documents/shims", "Documents/installs/", "Documents/secret.txt"},
+    {"beside another program in libexec", "Documents/shims", "Documents/libexec/build", "Documents/secret.txt"},
+    {"in the data home where no variable names it", ".local/share/shims", ".local/share/libexec/share",
+     ".local/share/tool/token.txt", true},
+    {"in the state home where no variable names it", ".local/state/shims", ".local/state/libexec/state",
+     ".local/state/tool/token.txt", true},
 };
 
 TEST_P(AgentSandboxTest, AShimsFolderBringsOnlyAVersionManagersOwnFolder)
@@ -1037,13 +1064,35 @@ TEST_P(AgentSandboxTest, AShimsFolderBringsOnlyAVersionManagersOwnFolder)
         SCOPED_TRACE(shims.name);
         const QString path = home + QLatin1Char('/') + QLatin1String(shims.shims);
         const QString secret = home + QLatin1Char('/') + QLatin1String(shims.secret);
+        for (const QString &made :
+             {path, home + QStringLiteral("/Documents"), home + QStringLiteral("/.config/tool"),
+              home + QStringLiteral("/.local/share/libexec"), home + QStringLiteral("/.local/state/libexec")})
+            QDir(made).removeRecursively();
         mivoratest::writeFileOrFail(secret, "the secret\n");
         mivoratest::writeFileOrFail(path + QStringLiteral("/greet"), "#!/bin/sh\necho greeted\n");
         ASSERT_TRUE(QFile::setPermissions(path + QStringLiteral("/greet"),
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         if (shims.layout) {
-            mivoratest::writeFileOrFail(home + QLatin1Char('/') + QLatin1String(shims.layout) + QStringLiteral("/x"),
-                                        "#!/bin/sh\n");
+            const QString layout = home + QLatin1Char('/') + QLatin1String(shims.layout);
+            if (layout.endsWith(QLatin1Char('/'))) {
+                ASSERT_TRUE(QDir().mkpath(layout));
+            } else {
+                mivoratest::writeFileOrFail(layout, "#!/bin/sh\n");
+                ASSERT_TRUE(QFile::setPermissions(layout, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            }
+        }
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_DATA_HOME", dataHome);
+            if (stateHome.isNull())
+                qunsetenv("XDG_STATE_HOME");
+            else
+                qputenv("XDG_STATE_HOME", stateHome);
+        });
+        if (shims.homesUnnamed) {
+            qunsetenv("XDG_DATA_HOME");
+            qunsetenv("XDG_STATE_HOME");
         }
         m_agent.addEnvironment(QStringLiteral("PATH"), home + QStringLiteral("/bin:") + path);
         QDir(folder + QStringLiteral("/out")).removeRecursively();
