@@ -139,7 +139,8 @@ StatusNotifierItemUnregistered
 crypto_secretbox_easy crypto_secretbox_open_easy crypto_secretbox_keygen crypto_secretbox_KEYBYTES
 crypto_secretbox_MACBYTES crypto_secretbox_NONCEBYTES
 eventfd memchr revents dup2 tv_nsec clock_gettime
-mkdir rmdir joinable
+mkdir rmdir joinable makedev sysmacros stx_btime stx_ctime stx_mtime stx_dev_major stx_dev_minor stx_ino stx_mask
+stx_mode
 scrollToSubstring
 """.split())
 

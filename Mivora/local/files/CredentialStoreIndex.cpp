@@ -17,6 +17,8 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcStoreIndex, "mivora.storeindex")
@@ -46,14 +48,50 @@ bool isDot(const char *name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+constexpr unsigned s_identityFields = STATX_TYPE | STATX_MODE | STATX_INO | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+
+qint64 birthOf(const struct statx &info)
+{
+    if (!(info.stx_mask & STATX_BTIME))
+        return CredentialStoreIndex::s_unknownBirth;
+    return qint64(info.stx_btime.tv_sec) * 1000000000 + qint64(info.stx_btime.tv_nsec);
+}
+
+// The fields of a stat the index keeps of a folder or a file.
+struct stat statOf(const struct statx &info)
+{
+    struct stat made {};
+    made.st_dev = makedev(info.stx_dev_major, info.stx_dev_minor);
+    made.st_ino = info.stx_ino;
+    made.st_mode = info.stx_mode;
+    made.st_mtim = {info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec};
+    made.st_ctim = {info.stx_ctime.tv_sec, info.stx_ctime.tv_nsec};
+    return made;
+}
+
 } // namespace
 
 struct CredentialStoreIndex::File {
     dev_t device;
     ino_t inode;
+    qint64 birth; // s_unknownBirth where the file system does not tell
     int store;
     bool operator<(const File &o) const { return std::pair(device, inode) < std::pair(o.device, o.inode); }
 };
+
+CredentialStoreIndex::Identity CredentialStoreIndex::Identity::of(const struct stat &info)
+{
+    return {info.st_dev, info.st_ino, info.st_ctim, s_unknownBirth};
+}
+
+std::optional<CredentialStoreIndex::Identity> CredentialStoreIndex::Identity::of(int fd)
+{
+    struct statx info {};
+    if (::statx(fd, "", AT_EMPTY_PATH, s_identityFields, &info) != 0)
+        return std::nullopt;
+    const struct stat made = statOf(info);
+    return Identity{made.st_dev, made.st_ino, made.st_ctim, birthOf(info)};
+}
 
 struct CredentialStoreIndex::Snapshot {
     QString home;
@@ -155,35 +193,47 @@ bool CredentialStoreIndex::behind(const Snapshot &snapshot) const
            || snapshot.generation < m_requested;
 }
 
-CredentialStoreIndex::Answer CredentialStoreIndex::find(const QString &home, const struct stat &file)
+CredentialStoreIndex::Answer CredentialStoreIndex::find(const QString &home, const Identity &file)
 {
     std::unique_lock lock(m_lock);
     std::shared_ptr<const Snapshot> snapshot = current(home, lock);
     lock.unlock();
-    const auto lookup = [&file](const Snapshot &index) -> std::optional<int> {
-        const File key{file.st_dev, file.st_ino, 0};
+    const bool born = file.birth != s_unknownBirth;
+    // The store's file of that number, unless it was made at another moment
+    // than this one: then it went, and left its number to this file.
+    const auto lookup = [&file, born](const Snapshot &index) -> const File * {
+        const File key{file.device, file.inode, 0, 0};
         const auto it = std::lower_bound(index.files->begin(), index.files->end(), key);
-        if (it != index.files->end() && it->device == file.st_dev && it->inode == file.st_ino)
-            return it->store;
-        return std::nullopt;
+        if (it == index.files->end() || it->device != file.device || it->inode != file.inode)
+            return nullptr;
+        if (born && it->birth != s_unknownBirth && it->birth != file.birth)
+            return nullptr;
+        return &*it;
     };
     const auto since = [&file](const timespec &moment) {
-        return std::pair(file.st_ctim.tv_sec, file.st_ctim.tv_nsec) >= std::pair(moment.tv_sec, moment.tv_nsec);
+        return std::pair(file.changed.tv_sec, file.changed.tv_nsec) >= std::pair(moment.tv_sec, moment.tv_nsec);
     };
-    if (const auto store = lookup(*snapshot)) {
+    if (const File *entry = lookup(*snapshot)) {
+        const int store = entry->store;
         // A store file removed since the last walk may have left its inode
         // to this file, or this file may have been moved out of the store:
-        // one changed since then is looked up in a new walk.
+        // one changed since then is looked up in a new walk, unless it was
+        // made before that walk began with the birth of the entry: it held
+        // the number all along, so the walk met this very file.
         if (!since(snapshot->walked))
-            return {true, m_stores.value(*store)};
+            return {true, m_stores.value(store)};
+        if (born && entry->birth == file.birth
+            && file.birth < qint64(snapshot->walked.tv_sec) * 1000000000 + snapshot->walked.tv_nsec)
+            return {true, m_stores.value(store)};
         lock.lock();
         if (m_removed.load() == 0 && !behind(*snapshot))
-            return {true, m_stores.value(*store)};
+            return {true, m_stores.value(store)};
+        ++m_waitsForUpdates;
         rebuild(lock);
         snapshot = current(home, lock);
         lock.unlock();
-        if (const auto again = lookup(*snapshot))
-            return {true, m_stores.value(*again)};
+        if (const File *again = lookup(*snapshot))
+            return {true, m_stores.value(again->store)};
         return {snapshot->complete, std::nullopt};
     }
     // A file whose names have not changed since the index began is known
@@ -200,8 +250,8 @@ CredentialStoreIndex::Answer CredentialStoreIndex::find(const QString &home, con
         snapshot = current(home, lock);
         if (snapshot.get() != looked) {
             looked = snapshot.get();
-            if (const auto store = lookup(*snapshot))
-                return {true, m_stores.value(*store)};
+            if (const File *entry = lookup(*snapshot))
+                return {true, m_stores.value(entry->store)};
             if (!since(snapshot->started))
                 return {snapshot->complete, std::nullopt};
         }
@@ -229,8 +279,7 @@ CredentialStoreIndex::Answer CredentialStoreIndex::find(const QString &home, con
     return {false, std::nullopt};
 }
 
-CredentialStoreIndex::Pending CredentialStoreIndex::amongPending(const Snapshot &snapshot,
-                                                                 const struct stat &file) const
+CredentialStoreIndex::Pending CredentialStoreIndex::amongPending(const Snapshot &snapshot, const Identity &file) const
 {
     // Under m_lock, the events waiting read (they hold every change made
     // before the question). A whole walk ahead may change every place of
@@ -240,7 +289,7 @@ CredentialStoreIndex::Pending CredentialStoreIndex::amongPending(const Snapshot 
     // Without a watch on every folder the events cannot tell: the folders'
     // times, found as the index left them after the file changed, can.
     if (!m_eventsWhole) {
-        if (std::pair(file.st_ctim.tv_sec, file.st_ctim.tv_nsec) < std::pair(m_checked.tv_sec, m_checked.tv_nsec))
+        if (std::pair(file.changed.tv_sec, file.changed.tv_nsec) < std::pair(m_checked.tv_sec, m_checked.tv_nsec))
             return {true, std::nullopt};
         return {};
     }
@@ -251,7 +300,7 @@ CredentialStoreIndex::Pending CredentialStoreIndex::amongPending(const Snapshot 
         // A folder moved in may hold it anywhere below.
         if (S_ISDIR(info.st_mode))
             return {};
-        if (S_ISREG(info.st_mode) && info.st_dev == file.st_dev && info.st_ino == file.st_ino)
+        if (S_ISREG(info.st_mode) && info.st_dev == file.device && info.st_ino == file.inode)
             return {true, store};
     }
     return {true, std::nullopt};
@@ -380,7 +429,9 @@ std::shared_ptr<CredentialStoreIndex::Snapshot> CredentialStoreIndex::addTo(cons
     auto files = std::make_shared<std::vector<File>>();
     files->reserve(last.files->size() + found.size());
     std::sort(found.begin(), found.end());
-    std::merge(last.files->begin(), last.files->end(), found.begin(), found.end(), std::back_inserter(*files));
+    // What was just walked first, so that a number a store's file freed and
+    // a new one of the stores took is kept with the new file's birth.
+    std::merge(found.begin(), found.end(), last.files->begin(), last.files->end(), std::back_inserter(*files));
     // A file met twice (made, then moved over) is kept once.
     const auto sameFile = [](const File &a, const File &b) { return a.device == b.device && a.inode == b.inode; };
     files->erase(std::unique(files->begin(), files->end(), sameFile), files->end());
@@ -525,6 +576,11 @@ bool CredentialStoreIndex::changedByEvents(Change &change)
                     ++m_removed;
                 forgetListed({path, watched->second.storeIndex});
             } else {
+                // A name moved in may have replaced a file of the store, and
+                // no event tells of that file's going: its inode is free
+                // for another file as well.
+                if (event.mask & IN_MOVED_TO)
+                    ++m_removed;
                 // A name made again is walked once, where it is then.
                 if (!change.named.contains(path)) {
                     change.named.insert(path);
@@ -636,13 +692,15 @@ bool CredentialStoreIndex::walk(std::vector<File> &files, const QByteArray &path
 {
     if (m_stopping)
         return false;
-    struct stat info {};
-    if ((followTop ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info)) != 0)
+    // statx costs what lstat does, and tells when the file was made.
+    struct statx found {};
+    if (::statx(AT_FDCWD, path.constData(), followTop ? 0 : AT_SYMLINK_NOFOLLOW, s_identityFields, &found) != 0)
         return true;
+    const struct stat info = statOf(found);
     if (--budget < 0)
         return false;
     if (S_ISREG(info.st_mode)) {
-        files.push_back({info.st_dev, info.st_ino, store});
+        files.push_back({info.st_dev, info.st_ino, birthOf(found), store});
         return true;
     }
     if (!S_ISDIR(info.st_mode))

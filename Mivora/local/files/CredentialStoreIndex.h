@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,11 @@
 /// it): a file found there that changed since the last whole walk, while a
 /// removal waits, is looked up again in a new one, as it may be a removed
 /// store file's inode given to another file, or one moved out of a store.
+/// Where the file system tells when each file was made, the index keeps
+/// that too: a file made at another moment than the store's file of its
+/// number is not that file, and is answered at once; one made before the
+/// last whole walk with that file's birth is that file. A name moved over
+/// another in a store counts as a removal, as the file it replaced went.
 /// A file with two names that changed since that index began is answered
 /// by the index and the entries made in the stores since: the question
 /// reads the events waiting itself, as the thread would, and lists the
@@ -62,6 +68,24 @@ public:
     struct Answer {
         bool checked = true;          // false: the stores could not be examined whole
         std::optional<QString> store; // the deny-list entry whose files include it
+    };
+
+    /// When a file was made, where the file system does not tell.
+    static constexpr qint64 s_unknownBirth = std::numeric_limits<qint64>::min();
+
+    /// What tells a file apart: its device and inode number, when it last
+    /// changed, and when it was made (nanoseconds since the epoch) where
+    /// the file system tells. The number alone may be one a removed store
+    /// file freed and the file system gave to a new file.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec changed{};
+        qint64 birth = s_unknownBirth;
+
+        static Identity of(const struct stat &info);
+        /// The open file `fd`'s, its birth included; none when it cannot be read.
+        static std::optional<Identity> of(int fd);
     };
 
     /// Where a store leads under a name the deny list does not match.
@@ -89,8 +113,12 @@ public:
     /// The first question starts it too, and waits for the first index.
     void start(const QString &home);
 
-    /// Which store under `home` holds the file `file` (its stat). Thread-safe.
-    Answer find(const QString &home, const struct stat &file);
+    /// Which store under `home` holds the file `file`. Thread-safe. A file
+    /// whose birth is known is never taken for a store's file that went and
+    /// left it its number.
+    Answer find(const QString &home, const Identity &file);
+    /// The same for a file known by its stat alone (its birth unknown).
+    Answer find(const QString &home, const struct stat &file) { return find(home, Identity::of(file)); }
 
     /// Where the stores under `home` lead through links. Thread-safe; never
     /// waits once the first index of `home` stands.
@@ -147,7 +175,7 @@ private:
         bool known = false;       // false: the update must be waited for
         std::optional<int> store; // the store of the entry that is this file
     };
-    Pending amongPending(const Snapshot &snapshot, const struct stat &file) const;
+    Pending amongPending(const Snapshot &snapshot, const Identity &file) const;
     bool readEvents(std::unique_lock<std::mutex> &lock);
     void list(const std::pair<QByteArray, int> &entry);
     void forgetListed(const std::pair<QByteArray, int> &entry);

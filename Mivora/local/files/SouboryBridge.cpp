@@ -512,7 +512,11 @@ std::string SouboryBridge::precist(const QString &cesta, const std::optional<QSt
     // second name is looked up among the stores' files by what it is. One
     // with a single name passed the deny list by that name.
     if (info.st_nlink > 1) {
-        const auto found = CredentialStoreIndex::shared().find(QDir::homePath(), info);
+        // With its birth, where the file system tells: a number a store's
+        // file freed and this file took is then told apart at once.
+        const auto identity = CredentialStoreIndex::Identity::of(soubor.get());
+        const auto found = CredentialStoreIndex::shared().find(
+            QDir::homePath(), identity.value_or(CredentialStoreIndex::Identity::of(info)));
         if (found.store)
             throw Chyba::zakazanaCesta(*found.store);
         if (!found.checked)

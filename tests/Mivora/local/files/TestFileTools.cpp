@@ -10,6 +10,7 @@
 #include "TerminalBridge.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -466,6 +468,83 @@ TEST_F(FileToolsTest, AQuestionAfterAStoreChangedDoesNotWaitForTheIndex)
         EXPECT_EQ(ask(key + ".txt").store, std::optional<QString>("/.ssh"));
     }
     EXPECT_EQ(index.waitsForUpdates() - waits, 0);
+}
+
+// A browser saving its session renames a new file over the old one, and
+// the file system gives the inode number the old one freed to the next
+// file made: here one given a second name in an allowed folder at once.
+// That file is never taken for the store's, and no question about it waits
+// for the index; a store's file linked out is refused all the same.
+TEST_F(FileToolsTest, ANumberAStoreFreedIsNeverTakenForTheStoresFile)
+{
+    const QString home = m_root + "/home";
+    const QString allowed = m_root + "/proj";
+    const QString profile = home + "/.mozilla/p";
+    constexpr int s_rounds = 30;
+    for (int i = 0; i < s_rounds; ++i)
+        ASSERT_TRUE(mivoratest::writeFile(profile + "/s-" + QString::number(i) + ".jsonlz4", "saved\n"));
+    ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_rsa", "key\n"));
+    ASSERT_TRUE(QDir().mkpath(allowed));
+    const auto inode = [](const QString &path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    // The session files were made a while before the files that take
+    // their numbers: a moment the file system's clock tells apart.
+    const qint64 made =
+        QFileInfo(profile + "/s-" + QString::number(s_rounds - 1) + ".jsonlz4").birthTime().toMSecsSinceEpoch();
+    const QString probe = m_root + "/probe";
+    ASSERT_TRUE(waitUntil([&] {
+        if (!mivoratest::writeFile(probe, ""))
+            return false;
+        const QDateTime born = QFileInfo(probe).birthTime();
+        QFile::remove(probe);
+        return born.isValid() && born.toMSecsSinceEpoch() > made + 20;
+    }));
+    CredentialStoreIndex index({QStringLiteral("/.ssh"), QStringLiteral("/.mozilla")});
+    // Asked the way the file bridge asks: of the open file.
+    const auto ask = [&](const QString &name) {
+        const int fd = ::open(QFile::encodeName(allowed + "/" + name).constData(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0) << name.toStdString();
+        const std::optional<CredentialStoreIndex::Identity> identity = CredentialStoreIndex::Identity::of(fd);
+        ::close(fd);
+        EXPECT_TRUE(identity);
+        return index.find(home, identity.value_or(CredentialStoreIndex::Identity{}));
+    };
+    index.places(home); // the index stands before the session is saved
+    const int waits = index.waitsForUpdates();
+    const int builds = index.builds();
+    int given = 0;
+    for (int i = 0; i < s_rounds; ++i) {
+        SCOPED_TRACE(i);
+        const QString session = profile + "/s-" + QString::number(i) + ".jsonlz4";
+        const ino_t freed = inode(session);
+        ASSERT_TRUE(mivoratest::writeFile(profile + "/s.tmp", "saved again\n"));
+        ASSERT_EQ(::rename(QFile::encodeName(profile + "/s.tmp").constData(), QFile::encodeName(session).constData()),
+                  0);
+        const QString name = "f-" + QString::number(i);
+        ASSERT_TRUE(mivoratest::writeFile(allowed + "/" + name, "ahoj\n"));
+        if (!hardLink(allowed + "/" + name, allowed + "/" + name + ".txt"))
+            GTEST_SKIP() << "no hard links in " << m_root.toStdString() << ": " << std::strerror(errno);
+        given += inode(allowed + "/" + name) == freed;
+        // Asked at once, or once the index's thread has likely taken the
+        // change in (then nothing waits to be read that would tell of it).
+        if (i % 2)
+            waitUntil([] { return false; }, std::chrono::milliseconds(100));
+        const CredentialStoreIndex::Answer read = ask(name + ".txt");
+        EXPECT_TRUE(read.checked);
+        EXPECT_FALSE(read.store) << read.store->toStdString();
+    }
+    EXPECT_EQ(index.waitsForUpdates() - waits, 0);
+    EXPECT_EQ(index.builds() - builds, 0);
+    if (given == 0)
+        GTEST_SKIP() << "the file system gave no freed inode number again";
+    // A store's file linked out is still refused, the one made before the
+    // index as well as a saved one.
+    ASSERT_TRUE(hardLink(home + "/.ssh/id_rsa", allowed + "/key.txt"));
+    EXPECT_EQ(ask("key.txt").store, std::optional<QString>("/.ssh"));
+    ASSERT_TRUE(hardLink(profile + "/s-0.jsonlz4", allowed + "/session.txt"));
+    EXPECT_EQ(ask("session.txt").store, std::optional<QString>("/.mozilla"));
 }
 
 // Where the stores' folders are compared instead of watched, a store's file
