@@ -105,10 +105,10 @@ std::optional<qint64> expiresAt(const QString &tool, const QByteArray &content)
     const std::optional<Json> said = claims(access->get<std::string>());
     if (!said)
         return std::nullopt;
-    const auto exp = said->find("exp");
-    if (exp == said->end() || !exp->is_number())
+    const auto expiry = said->find("exp");
+    if (expiry == said->end() || !expiry->is_number())
         return std::nullopt;
-    return exp->get<qint64>() * 1000;
+    return expiry->get<qint64>() * 1000;
 }
 
 bool canRefresh(const QString &tool, const QByteArray &content)

@@ -5,8 +5,9 @@ Usage: fake_token_server.py OUTDIR REFRESH_TOKEN... [--lifetime SECONDS]
                             [--tls CERT KEY] [--port PORT]
 Prints "READY <port>" once it listens, and serves until it is ended.
 
-Every POST, whatever its path, is a refresh (OAuth's grant_type
-refresh_token, as JSON or as a form): a refresh token it holds is answered
+Every POST of OAuth's grant_type refresh_token, whatever its path, as JSON
+or as a form, is a refresh (any other POST is answered with an empty
+object): a refresh token it holds is answered
 with a new access token (a JWT whose "exp" lies SECONDS ahead, 3600 by
 default), an id token and a new refresh token, and is spent; a spent or
 unknown one is refused with 400 and "invalid_grant" (code
@@ -85,7 +86,11 @@ class Handler(BaseHTTPRequestHandler):
             body = json.loads(raw)
         except ValueError:
             body = {k: v[0] for k, v in urllib.parse.parse_qs(raw).items()}
-        used = body.get("refresh_token") if isinstance(body, dict) else None
+        if not isinstance(body, dict) or body.get("grant_type") != "refresh_token":
+            # Another of the provider's requests (event logging, say).
+            self.send(200, {})
+            return
+        used = body.get("refresh_token")
         with lock:
             ok = isinstance(used, str) and used in valid
             if ok:
