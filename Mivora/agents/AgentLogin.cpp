@@ -63,8 +63,9 @@ std::optional<Json> claims(const std::string &token)
     const std::size_t second = first == std::string::npos ? first : token.find('.', first + 1);
     if (second == std::string::npos)
         return std::nullopt;
-    const QByteArray payload = QByteArray::fromBase64(QByteArray::fromStdString(token.substr(first + 1, second - first - 1)),
-                                                      QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QByteArray payload =
+        QByteArray::fromBase64(QByteArray::fromStdString(token.substr(first + 1, second - first - 1)),
+                               QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     return parse(payload);
 }
 

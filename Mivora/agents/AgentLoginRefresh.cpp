@@ -158,10 +158,13 @@ QCoro::Task<AgentLoginRefresh::Outcome> AgentLoginRefresh::ensure(Request reques
     ProcessRunner::NaRadek onLine;
     if (!claude(tool)) {
         program = QStringLiteral("/bin/sh");
-        arguments = {QStringLiteral("-c"), QString::fromLatin1(s_codexScript), request.program,
-                     QStringLiteral(R"({"id":0,"method":"initialize","params":{"clientInfo":{"name":"mivora","version":"1"}}})"),
-                     QStringLiteral(R"({"method":"initialized"})"),
-                     QStringLiteral(R"({"id":1,"method":"account/read","params":{"refreshToken":true}})")};
+        arguments = {
+            QStringLiteral("-c"),
+            QString::fromLatin1(s_codexScript),
+            request.program,
+            QStringLiteral(R"({"id":0,"method":"initialize","params":{"clientInfo":{"name":"mivora","version":"1"}}})"),
+            QStringLiteral(R"({"method":"initialized"})"),
+            QStringLiteral(R"({"id":1,"method":"account/read","params":{"refreshToken":true}})")};
         ProcessRunner *running = runner.get();
         onLine = [running](const QString &line) {
             if (answersRead(line))

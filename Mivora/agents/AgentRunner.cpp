@@ -717,8 +717,7 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     // its exit status, and the agent needs a sign-in until one works; a
     // run that worked shows the sign-in works.
     const bool failed = !prubeh.chyba.isEmpty() || v.navratovyKod != 0;
-    const bool loginFailed =
-        failed && (adapter->isLoginFailure(prubeh.chyba) || adapter->isLoginFailure(v.stdErr));
+    const bool loginFailed = failed && (adapter->isLoginFailure(prubeh.chyba) || adapter->isLoginFailure(v.stdErr));
     if (loginFailed || (!failed && self->signInNeeded(nastroj))) {
         QCoro::Task<QProcessEnvironment> agentsEnvironment = environmentOfAgents(&shell());
         const QProcessEnvironment env = co_await std::move(agentsEnvironment);

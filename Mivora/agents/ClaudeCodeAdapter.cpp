@@ -233,10 +233,10 @@ bool ClaudeCodeAdapter::jeChybaPrihlaseni(const QString &text)
 QString ClaudeCodeAdapter::zpravaPrihlaseni(const QString &text)
 {
     // "invalid api key" and "expired token" keep the program's own words.
-    if (obsahujeNekterou(text, {u"authentication failed", u"failed to authenticate", u"sign in again",
-                                u"not authenticated", u"unauthorized", u"not logged in", u"session expired",
-                                u"oauth token has expired", u"authentication_error", u"error: 401",
-                                u"please run /login"}))
+    if (obsahujeNekterou(text,
+                         {u"authentication failed", u"failed to authenticate", u"sign in again", u"not authenticated",
+                          u"unauthorized", u"not logged in", u"session expired", u"oauth token has expired",
+                          u"authentication_error", u"error: 401", u"please run /login"}))
         return signInHint();
     return text;
 }

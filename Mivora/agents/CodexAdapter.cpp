@@ -151,9 +151,13 @@ bool CodexAdapter::jeChybejiciRelace(const QString &text) const
 // revoked). Please log out and sign in again.", and a refused request.
 bool CodexAdapter::isLoginFailure(const QString &text) const
 {
-    static constexpr std::array s_signInPhrases{u"log out and sign in again", u"sign in again", u"could not be refreshed",
-                                        u"refresh token was already used", u"401 unauthorized", u"not logged in",
-                                        u"codex login"};
+    static constexpr std::array s_signInPhrases{u"log out and sign in again",
+                                                u"sign in again",
+                                                u"could not be refreshed",
+                                                u"refresh token was already used",
+                                                u"401 unauthorized",
+                                                u"not logged in",
+                                                u"codex login"};
     const QString lower = text.toLower();
     for (const char16_t *phrase : s_signInPhrases) {
         if (lower.contains(QStringView(phrase)))

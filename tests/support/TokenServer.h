@@ -19,9 +19,9 @@ public:
     TokenServer(const QString &script, const QStringList &valid, int lifetimeSeconds = 3600)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("python3"), QStringList{script, m_out.path()} + valid
-                                                       + QStringList{QStringLiteral("--lifetime"),
-                                                                     QString::number(lifetimeSeconds)});
+        m_process.start(QStringLiteral("python3"),
+                        QStringList{script, m_out.path()} + valid
+                            + QStringList{QStringLiteral("--lifetime"), QString::number(lifetimeSeconds)});
         if (waitUntil([this] { return m_process.canReadLine(); }, std::chrono::seconds(30))) {
             const QByteArray ready = m_process.readLine().trimmed();
             if (ready.startsWith("READY "))

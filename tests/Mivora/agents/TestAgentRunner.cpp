@@ -789,7 +789,8 @@ protected:
     void useProvider(const TokenServer &tokens)
     {
         ASSERT_FALSE(tokens.url().isEmpty());
-        const QString program = QStringLiteral("python3 '%1' '%2'").arg(QStringLiteral(MIVORA_FAKE_CLAUDE_LOGIN), tokens.url());
+        const QString program =
+            QStringLiteral("python3 '%1' '%2'").arg(QStringLiteral(MIVORA_FAKE_CLAUDE_LOGIN), tokens.url());
         m_agent.setRun(QStringLiteral("claude"), program + QStringLiteral(" run"));
         m_agent.setCommand(QStringLiteral("claude"), QStringLiteral("plugin"), program + QStringLiteral(" plugin"));
         m_prostredi.extraReadOnly.append(QFileInfo(QStringLiteral(MIVORA_FAKE_CLAUDE_LOGIN)).absolutePath());
@@ -847,9 +848,8 @@ TEST_F(AgentSignInTest, ATokenThatWouldEndDuringTheRunIsRefreshedFirst)
     const auto first = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Udělej to."));
     ASSERT_FALSE(first.error) << textChyby(first.error);
     EXPECT_EQ(tokens.granted(), 1);
-    const qint64 ends = qint64(claudeLogin(m_agent.home() + QStringLiteral("/.claude"))
-                                   .value(QStringLiteral("expiresAt"))
-                                   .toDouble());
+    const qint64 ends =
+        qint64(claudeLogin(m_agent.home() + QStringLiteral("/.claude")).value(QStringLiteral("expiresAt")).toDouble());
     EXPECT_GT(ends, QDateTime::currentMSecsSinceEpoch() + 30 * 60 * 1000);
     const auto second = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Udělej to."));
     ASSERT_FALSE(second.error) << textChyby(second.error);

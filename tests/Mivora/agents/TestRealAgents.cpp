@@ -919,9 +919,9 @@ protected:
 
     mivoratest::Outcome<std::pair<QString, std::optional<QString>>> runTask(AgentRunner &runner)
     {
-        auto outcome = QCoro::waitFor(mivoratest::capture(runner.spustUkol(
-            QStringLiteral("codex"), QStringLiteral("Do the task."), m_folder, QStringLiteral("req-1"),
-            *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::nullopt, {}, {})));
+        auto outcome = QCoro::waitFor(mivoratest::capture(
+            runner.spustUkol(QStringLiteral("codex"), QStringLiteral("Do the task."), m_folder, QStringLiteral("req-1"),
+                             *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::nullopt, {}, {})));
         QCoreApplication::processEvents();
         return outcome;
     }
@@ -944,14 +944,15 @@ TEST_P(RealCodexSignIn, ThreeTasksAndTheUsersOwnCodexOutliveAnExpiredAccessToken
     for (int task = 1; task <= 3; ++task) {
         const auto outcome = runTask(runner);
         ASSERT_FALSE(outcome.error) << "task " << task << ": " << mivoratest::errorText(outcome.error);
-        EXPECT_TRUE(outcome.value->first.startsWith(QStringLiteral("FINAL REPORT"))) << outcome.value->first.toStdString();
+        EXPECT_TRUE(outcome.value->first.startsWith(QStringLiteral("FINAL REPORT")))
+            << outcome.value->first.toStdString();
     }
     QProcess own;
     own.setProcessEnvironment(m_environment);
     own.setWorkingDirectory(m_folder);
     own.setStandardInputFile(QProcess::nullDevice());
-    own.start(QStringLiteral("codex"), {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"),
-                                        QStringLiteral("Go on.")});
+    own.start(QStringLiteral("codex"),
+              {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"), QStringLiteral("Go on.")});
     own.waitForFinished(120000);
     EXPECT_EQ(own.exitCode(), 0) << own.readAllStandardError().toStdString();
     EXPECT_TRUE(own.readAllStandardOutput().contains("FINAL REPORT"));
