@@ -956,8 +956,10 @@ TEST_P(RealCodexSignIn, ThreeTasksAndTheUsersOwnCodexOutliveAnExpiredAccessToken
     own.waitForFinished(120000);
     EXPECT_EQ(own.exitCode(), 0) << own.readAllStandardError().toStdString();
     EXPECT_TRUE(own.readAllStandardOutput().contains("FINAL REPORT"));
+    // No refresh token was ever used twice. (Codex's app server may refresh
+    // twice in a row, each time with the newest token.)
     EXPECT_EQ(tokens.refused(), 0);
-    EXPECT_EQ(tokens.granted(), 1);
+    EXPECT_GE(tokens.granted(), 1);
 }
 
 // A refresh token the provider no longer takes: the task does not start and
