@@ -97,8 +97,9 @@ qint64 copyFile(const QString &source, int at, const char *name, QByteArray *con
     return ok ? total : -1;
 }
 
-// Where the links in the entry `name` of `at` lead (read where each lies),
-// without following any; false past the bounds.
+// The links in the entry `name` of `at` and where they lead (read where
+// each lies), without following any; false past the bounds. A link's own
+// name is where its way starts: the sandbox resolves each way from there.
 bool findLinks(int at, const QByteArray &name, const QString &path, QStringList &targets, qint64 &visited,
                unsigned char type = DT_UNKNOWN, int depth = 0)
 {
@@ -115,6 +116,7 @@ bool findLinks(int at, const QByteArray &name, const QString &path, QStringList 
         const ssize_t n = ::readlinkat(at, name.constData(), target, sizeof target);
         if (n <= 0)
             return true;
+        targets.append(QDir::cleanPath(path));
         const QString literal = QDir::cleanPath(
             QDir(QFileInfo(path).absolutePath()).absoluteFilePath(QFile::decodeName(QByteArray(target, n))));
         targets.append(literal);
