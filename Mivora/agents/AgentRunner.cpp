@@ -71,13 +71,15 @@ qsizetype pocetAdresaru(const QString &cesta)
     return cesta.split(QLatin1Char(':'), Qt::SkipEmptyParts).size();
 }
 
-// A confined probe of an agent's program (its version or login check).
+// A confined probe of an agent's program (its version or login check), with
+// `own`, what a run of the agent gets of the user's environment `env`.
 ConfinedProbe::Request agentProbe(const QString &tool, const QString &program, const QProcessEnvironment &env,
-                                  const QString &home, const QString &searchPath, const AgentEnvironment &settings)
+                                  const QProcessEnvironment &own, const QString &home, const QString &searchPath,
+                                  const AgentEnvironment &settings)
 {
     ConfinedProbe::Request probe;
     probe.program = program;
-    probe.environment = env;
+    probe.environment = own;
     probe.home = home;
     probe.readable = searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts) + settings.extraReadOnly;
     probe.visible = AgentSandbox::ownState(tool, home, env);
@@ -91,16 +93,25 @@ ConfinedProbe::Request agentProbe(const QString &tool, const QString &program, c
 // login shell, which a desktop session may not have read.
 QCoro::Task<QProcessEnvironment> environmentOfAgents(ShellEnvironment *shell)
 {
+    const QString home = shell->home();
     QCoro::Task<QProcessEnvironment> child = shell->childEnvironment();
-    QProcessEnvironment env = co_await std::move(child);
+    const QProcessEnvironment env = co_await std::move(child);
     QCoro::Task<QProcessEnvironment> login = shell->loginEnvironment();
     const QProcessEnvironment loginShell = co_await std::move(login);
-    QProcessEnvironment agents = ProviderVariables::withLoginShell(std::move(env), loginShell, shell->home());
+    const QProcessEnvironment agents = ProviderVariables::withLoginShell(env, loginShell, home);
     // Where the user keeps the agents' state is theirs for the phone's file
     // tools as well.
     SouboryBridge::addAgentStatePlaces(
         {agents.value(QStringLiteral("CLAUDE_CONFIG_DIR")), agents.value(QStringLiteral("CODEX_HOME"))});
     co_return agents;
+}
+
+// What an agent's probes get of `env`: what its runs get, under `home`.
+QProcessEnvironment probeEnvironment(const QString &tool, const QProcessEnvironment &env, const QString &home)
+{
+    QProcessEnvironment own = ProviderVariables::forAgent(tool, env, home);
+    own.insert(QStringLiteral("HOME"), home);
+    return own;
 }
 
 // What decides whether `tool` can run confined here, and be ended whole.
@@ -162,10 +173,11 @@ QList<ConfinedProbe::Step> detectionSteps(const QString &program, bool claude, b
 constexpr qint64 s_loginCheckKeptMs = 5 * 60 * 1000;
 
 // What a login check's answer depends on: the program (where it lies and
-// what file that is), the environment it gets (keys, provider and state
-// variables), and the user's login and settings files. Any change there
-// asks again.
-QByteArray loginCheckBasis(const QString &program, const QProcessEnvironment &env, const QString &home)
+// what file that is), the environment it gets (`own`: keys, provider and
+// state variables), and the user's login and settings files, where `env`
+// keeps them. Any change there asks again.
+QByteArray loginCheckBasis(const QString &program, const QProcessEnvironment &own, const QProcessEnvironment &env,
+                           const QString &home)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     const auto identity = [&hash](const QString &path) {
@@ -181,7 +193,7 @@ QByteArray loginCheckBasis(const QString &program, const QProcessEnvironment &en
         }
     };
     identity(program);
-    QStringList variables = env.toStringList();
+    QStringList variables = own.toStringList();
     variables.sort();
     for (const QString &variable : std::as_const(variables)) {
         hash.addData(variable.toUtf8());
@@ -456,13 +468,17 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
 
     QCoro::Task<QProcessEnvironment> prostrediPotomka = environmentOfAgents(&shellEnvironment);
     const QProcessEnvironment env = co_await std::move(prostrediPotomka);
+    // The login check sees what a run of the agent sees of the user's
+    // environment (a token a run lacks must not pass the check), under the
+    // home it reads its state in.
+    const QString home = shellEnvironment.home();
+    const QProcessEnvironment own = probeEnvironment(adapter->id(), env, home);
     QCoro::Task<QString> pathLookup = shellEnvironment.loginPATH();
     const QString searchPath = co_await std::move(pathLookup);
     // The probes run confined like a terminal command (whatever was planted
     // where the program lies changes nothing), with the agent's own state
     // readable for its login check.
-    ConfinedProbe::Request probe =
-        agentProbe(adapter->id(), foundProgram->cesta, env, shellEnvironment.home(), searchPath, settings);
+    ConfinedProbe::Request probe = agentProbe(adapter->id(), foundProgram->cesta, env, own, home, searchPath, settings);
     // The version and, for Claude Code, the login check run in one
     // confined process: one sandbox to start, not two. A task's start asks
     // only the login: the version decides nothing there, and a program the
@@ -474,7 +490,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     // login that ended meanwhile fails the run with the program's own words.
     QByteArray loginBasis;
     if (claude) {
-        loginBasis = loginCheckBasis(foundProgram->cesta, env, shellEnvironment.home());
+        loginBasis = loginCheckBasis(foundProgram->cesta, own, env, home);
         if (!self)
             co_return AgentStatus{false, std::nullopt, std::nullopt, std::nullopt};
         const std::optional<LoginCheck> &kept = self->m_loginCheck;

@@ -286,21 +286,55 @@ QStringList secretValues(const QStringList &homes, const QProcessEnvironment &en
     return values;
 }
 
+bool isOwn(const QString &tool, const QString &name)
+{
+    static const QStringList s_claudeCode = {QStringLiteral("ANTHROPIC_"), QStringLiteral("CLAUDE_")};
+    static const QStringList s_codex = {QStringLiteral("OPENAI_"), QStringLiteral("CODEX_")};
+    const QStringList &prefixes = tool == QLatin1String("codex")         ? s_codex
+                                  : tool == QLatin1String("claude-code") ? s_claudeCode
+                                                                         : QStringList();
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&name](const QString &prefix) { return name.startsWith(prefix); });
+}
+
+QProcessEnvironment forAgent(const QString &tool, const QProcessEnvironment &user, const QString &home)
+{
+    // The terminal's allow-list and the proxies that lead to the model:
+    // nothing else of the user's shell, which holds other tokens and names
+    // the session's sockets.
+    static const QStringList s_keys = {
+        QStringLiteral("PATH"),        QStringLiteral("LANG"),       QStringLiteral("TZ"),
+        QStringLiteral("TERM"),        QStringLiteral("NO_COLOR"),   QStringLiteral("FORCE_COLOR"),
+        QStringLiteral("CI"),          QStringLiteral("http_proxy"), QStringLiteral("https_proxy"),
+        QStringLiteral("no_proxy"),    QStringLiteral("all_proxy"),  QStringLiteral("HTTP_PROXY"),
+        QStringLiteral("HTTPS_PROXY"), QStringLiteral("NO_PROXY"),   QStringLiteral("ALL_PROXY"),
+    };
+    QProcessEnvironment env;
+    for (const QString &key : user.keys()) {
+        if (s_keys.contains(key) || key.startsWith(QLatin1String("LC_")) || isOwn(tool, key))
+            env.insert(key, user.value(key));
+    }
+    // What the agent's own configuration names for its model provider (a
+    // Codex provider's env_key, Claude Code's Bedrock or Vertex settings):
+    // without it the agent cannot reach its model.
+    for (const Variable &variable : of(tool, home, user)) {
+        if (user.contains(variable.name))
+            env.insert(variable.name, user.value(variable.name));
+    }
+    return env;
+}
+
 QProcessEnvironment withLoginShell(QProcessEnvironment child, const QProcessEnvironment &loginShell,
                                    const QString &home)
 {
     if (loginShell.isEmpty())
         return child;
-    static const QStringList s_names = {QStringLiteral("OPENAI_API_KEY"), QStringLiteral("CLAUDE_CONFIG_DIR")};
-    static const QStringList s_prefixes = {QStringLiteral("ANTHROPIC_"), QStringLiteral("CODEX_")};
     const QStringList names = loginShell.keys();
     QProcessEnvironment both = child;
     for (const QString &name : names) {
         const QString value = loginShell.value(name);
         both.insert(name, value);
-        const bool prefixed = std::any_of(s_prefixes.begin(), s_prefixes.end(),
-                                          [&name](const QString &prefix) { return name.startsWith(prefix); });
-        if (prefixed || s_names.contains(name))
+        if (isOwn(QStringLiteral("codex"), name) || isOwn(QStringLiteral("claude-code"), name))
             child.insert(name, value);
     }
     // The providers' variables, as the configuration in the state folder

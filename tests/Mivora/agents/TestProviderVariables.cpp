@@ -94,6 +94,10 @@ struct Passing {
     bool toCodex;
     bool toClaudeCode;
     bool secret; // cleaned from what the run passes on
+    // The secret parts of an address or a header, where not the whole value,
+    // and what of it stays.
+    QStringList hidden = {};
+    const char *kept = nullptr;
 };
 
 const Passing s_passing[] = {
@@ -114,6 +118,45 @@ const Passing s_passing[] = {
     {"CLOUD_ML_REGION", "us-east5", false, true, false},
     {"VERTEX_REGION_CLAUDE_4_0_OPUS", "europe-west4", false, true, false},
     {"GOOGLE_CLOUD_PROJECT", "my-company-production-project", false, true, false},
+    // Each agent's own, and only its own: a key however short, a
+    // long-lived token, a gateway's token, address and headers.
+    {"OPENAI_API_KEY", "sk-Sh0rt-9x", true, false, true},
+    {"CODEX_API_KEY", "codex-Kv72LpQ0zR5", true, false, true},
+    {"ANTHROPIC_API_KEY", "sk-ant-api03-Bn41Xc7", false, true, true},
+    {"ANTHROPIC_AUTH_TOKEN", "gw-Rt5Yu8Io1Pa3", false, true, true},
+    {"CLAUDE_CODE_OAUTH_TOKEN", "sk-ant-oat01-Lh8Tq2Wm", false, true, true},
+    {"CLAUDE_CODE_MAX_OUTPUT_TOKENS", "128000000", false, true, false},
+    {"ANTHROPIC_CUSTOM_HEADERS",
+     "X-Gateway-Key: gwk-8812-AbcDe\nanthropic-beta: prompt-caching-2024-07-31",
+     false,
+     true,
+     true,
+     {QStringLiteral("gwk-8812-AbcDe")},
+     "anthropic-beta: prompt-caching-2024-07-31"},
+    {"ANTHROPIC_BASE_URL",
+     "https://gwuser:Gw-Pass-5521xq@gateway.example.org/v1",
+     false,
+     true,
+     true,
+     {QStringLiteral("gwuser:Gw-Pass-5521xq")},
+     "@gateway.example.org/v1"},
+    {"ANTHROPIC_BEDROCK_BASE_URL",
+     "https://bedrock.example.org/v1?region=eu&api_key=Qz81-InQuery-x",
+     false,
+     true,
+     true,
+     {QStringLiteral("Qz81-InQuery-x")},
+     "https://bedrock.example.org/v1?region=eu&api_key="},
+    // The proxies lead both to their models; their logins are cleaned.
+    {"https_proxy",
+     "http://proxyuser:Px-9932-secret@proxy.example.org:3128",
+     true,
+     true,
+     true,
+     {QStringLiteral("proxyuser:Px-9932-secret")},
+     "@proxy.example.org:3128"},
+    {"HTTP_PROXY", "bob:hunter22@10.0.0.1:8080", true, true, true, {QStringLiteral("bob:hunter22")}, "@10.0.0.1:8080"},
+    {"no_proxy", "localhost,127.0.0.1,.internal.example.org", true, true, false},
     // Everything else stays out.
     {"GITHUB_TOKEN", "ghp_Nm9BvC5xZ3lKjHg", false, false, false},
     {"SSH_AUTH_SOCK", "/run/user/1000/ssh-agent.sock", false, false, false},
@@ -183,6 +226,42 @@ TEST_F(ProviderEnvironment, TheKeysAreCleanedFromWhatARunPassesOn)
     }
 }
 
+// Whatever either run prints, no secret of either agent's variables reaches
+// the phone, nor a piece of one: a run's logins are cleaned with those the
+// user's environment holds for both agents, whatever of it the run got, as
+// the runner reads them. Of an address or a list of headers only the secret
+// part goes; other values stay whole.
+TEST_F(ProviderEnvironment, NoPieceOfASecretLeavesEitherRun)
+{
+    const QStringList homes{m_home.path()};
+    for (const QString &tool : {QStringLiteral("codex"), QStringLiteral("claude-code")}) {
+        SCOPED_TRACE(tool.toStdString());
+        const AgentSecrets secrets(homes, environmentOf(tool), ProviderVariables::secretValues(homes, m_user), m_user);
+        for (const Passing &p : s_passing) {
+            SCOPED_TRACE(p.variable);
+            const QString value = QString::fromLatin1(p.value);
+            const QStringList hidden = p.hidden.isEmpty() ? QStringList{value} : p.hidden;
+            // Whole, and each secret part alone and cut down to its middle.
+            QString text = QStringLiteral("printed: ") + value;
+            for (const QString &part : hidden)
+                text += QStringLiteral(" | ") + part + QStringLiteral(" | ") + part.mid(2, part.size() - 4);
+            const QString scrubbed = secrets.scrub(text);
+            if (!p.secret) {
+                EXPECT_EQ(scrubbed.toStdString(), text.toStdString());
+                continue;
+            }
+            for (const QString &part : hidden) {
+                for (qsizetype at = 0; at + AgentSecrets::s_minimumPiece <= part.size(); ++at)
+                    EXPECT_FALSE(scrubbed.contains(part.mid(at, AgentSecrets::s_minimumPiece)))
+                        << scrubbed.toStdString();
+            }
+            if (p.kept) {
+                EXPECT_TRUE(scrubbed.contains(QString::fromLatin1(p.kept))) << scrubbed.toStdString();
+            }
+        }
+    }
+}
+
 // Codex reads its configuration where CODEX_HOME points, when it is set.
 TEST_F(ProviderEnvironment, CodexReadsItsConfigurationWhereItsHomeIs)
 {
@@ -219,6 +298,9 @@ TEST_F(ProviderEnvironment, TheAgentsVariablesComeFromTheLoginShell)
                                         {"GITHUB_TOKEN", "gh-login"},
                                         {"ANTHROPIC_API_KEY", "login-key"},
                                         {"ANTHROPIC_BASE_URL", "http://127.0.0.1:9"},
+                                        {"ANTHROPIC_AUTH_TOKEN", "gateway-login"},
+                                        {"CLAUDE_CODE_OAUTH_TOKEN", "oat-login"},
+                                        {"OPENAI_PROJECT", "proj-login"},
                                         {"CLAUDE_CONFIG_DIR", "/x/cc"},
                                         {"CODEX_API_KEY", "codex-login"},
                                         {"CORP_KEY", "corp-login"},
@@ -246,6 +328,9 @@ TEST_F(ProviderEnvironment, TheAgentsVariablesComeFromTheLoginShell)
         {"GITHUB_TOKEN", nullptr},
         {"ANTHROPIC_API_KEY", "login-key"},
         {"ANTHROPIC_BASE_URL", "http://127.0.0.1:9"},
+        {"ANTHROPIC_AUTH_TOKEN", "gateway-login"},
+        {"CLAUDE_CODE_OAUTH_TOKEN", "oat-login"}, // `claude setup-token`'s
+        {"OPENAI_PROJECT", "proj-login"},
         {"OPENAI_API_KEY", "app-openai"}, // the shell has none
         {"CLAUDE_CONFIG_DIR", "/x/cc"},
         {"CODEX_API_KEY", "codex-login"},
