@@ -98,7 +98,12 @@ QCoro::Task<QProcessEnvironment> environmentOfAgents(ShellEnvironment *shell)
     const QProcessEnvironment env = co_await std::move(child);
     QCoro::Task<QProcessEnvironment> login = shell->loginEnvironment();
     const QProcessEnvironment loginShell = co_await std::move(login);
-    const QProcessEnvironment agents = ProviderVariables::withLoginShell(env, loginShell, home);
+    // Codex's configuration is read to name its provider's variables: on a
+    // pool thread, at every status check and task.
+    QCoro::Task<QProcessEnvironment> merging =
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+        inBackground([env, loginShell, home] { return ProviderVariables::withLoginShell(env, loginShell, home); });
+    const QProcessEnvironment agents = co_await std::move(merging);
     // Where the user keeps the agents' state is theirs for the phone's file
     // tools as well.
     SouboryBridge::addAgentStatePlaces(
@@ -107,6 +112,7 @@ QCoro::Task<QProcessEnvironment> environmentOfAgents(ShellEnvironment *shell)
 }
 
 // What an agent's probes get of `env`: what its runs get, under `home`.
+// Reads Codex's configuration: not on the main thread.
 QProcessEnvironment probeEnvironment(const QString &tool, const QProcessEnvironment &env, const QString &home)
 {
     QProcessEnvironment own = ProviderVariables::forAgent(tool, env, home);
@@ -472,7 +478,12 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     // environment (a token a run lacks must not pass the check), under the
     // home it reads its state in.
     const QString home = shellEnvironment.home();
-    const QProcessEnvironment own = probeEnvironment(adapter->id(), env, home);
+    QCoro::Task<QProcessEnvironment> owning =
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+        inBackground([tool = adapter->id(), env, home] { return probeEnvironment(tool, env, home); });
+    const QProcessEnvironment own = co_await std::move(owning);
+    if (!self)
+        co_return AgentStatus{false, std::nullopt, std::nullopt, std::nullopt};
     QCoro::Task<QString> pathLookup = shellEnvironment.loginPATH();
     const QString searchPath = co_await std::move(pathLookup);
     // The probes run confined like a terminal command (whatever was planted

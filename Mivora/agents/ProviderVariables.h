@@ -22,7 +22,9 @@
 ///   `env_http_headers` variables of every model provider in its
 ///   configuration (config.toml in CODEX_HOME, else in ~/.codex, its profiles
 ///   included, and the administrator's /etc/codex/managed_config.toml). Each
-///   of those is a secret.
+///   of those is a secret. A configuration is parsed once per version of its
+///   file (known by what stat tells of it), on whatever thread asks: callers
+///   on the main thread ask through a pool thread.
 namespace ProviderVariables {
 
 struct Variable {
@@ -55,7 +57,8 @@ struct Variable {
 /// colours), the proxies that lead to its model, its own variables (isOwn())
 /// and what its provider reads (of()). A Claude Code run holds no OpenAI key,
 /// a Codex run no Anthropic one unless its configuration names that for a
-/// provider. The agent's login check gets the same.
+/// provider. The agent's login check gets the same. Reads the configuration:
+/// not on the main thread.
 [[nodiscard]] QProcessEnvironment forAgent(const QString &tool, const QProcessEnvironment &user, const QString &home);
 
 /// The environment a coding agent's probes and runs start from: `child`
@@ -65,7 +68,7 @@ struct Variable {
 /// tokens and addresses, their state folders CLAUDE_CONFIG_DIR and
 /// CODEX_HOME) and what of() names for either agent, Codex's configuration
 /// read in the state folder so found. Nothing else of the login shell's
-/// environment.
+/// environment. Reads the configuration: not on the main thread.
 [[nodiscard]] QProcessEnvironment withLoginShell(QProcessEnvironment child, const QProcessEnvironment &loginShell,
                                                  const QString &home);
 

@@ -11,6 +11,7 @@
 #include "Wait.h"
 
 #include "LintrelShared/protocol/LintrelError.h"
+#include "ProviderVariables.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -20,9 +21,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <ctime>
 #include <functional>
 
 using namespace lintrel;
@@ -923,6 +928,82 @@ TEST_F(AgentRunnerTest, TheLoginShellsTokenReachesTheRunAndTheLoginCheckSeesWhat
     const AgentStatus status = QCoro::waitFor(runner.zjisti(QStringLiteral("claude-code")));
     EXPECT_TRUE(status.installed) << status.problem.value_or(std::string());
     EXPECT_FALSE(status.problem) << *status.problem;
+}
+
+// The processor time of this thread, or with `wholeProcess` of all of them.
+std::chrono::nanoseconds processorTime(bool wholeProcess)
+{
+    timespec now{};
+    ::clock_gettime(wholeProcess ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Waits until what stat tells of `path` lies far enough in the past that a
+// change could not hide within the file system clock's tick.
+void waitUntilSettled(const QString &path)
+{
+    for (int i = 0; i < 200; ++i) {
+        struct stat info {};
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && now.tv_sec - info.st_ctim.tv_sec >= 2
+            && now.tv_sec - info.st_mtim.tv_sec >= 2)
+            return;
+        QThread::msleep(50);
+    }
+    ADD_FAILURE() << "the file's times did not settle: " << path.toStdString();
+}
+
+// Codex's configuration names its providers' variables, and is looked at by
+// every status check and every task: a large one is parsed on a pool thread,
+// never on the main thread, and only once while it stays as it is. Both in
+// processor time, which the machine's load hardly changes, against what a
+// parse of it costs.
+TEST_F(AgentRunnerTest, TheCodexConfigurationIsParsedOffTheMainThreadAndOnlyOnce)
+{
+    useLoginShell({});
+    // A few hundred providers, each with a long list to read.
+    QByteArray numbers;
+    for (int i = 0; i < 1000; ++i)
+        numbers += QByteArray::number(i) + ", ";
+    QByteArray text;
+    int providers = 0;
+    while (text.size() < 3 * 1024 * 1024) {
+        const QByteArray n = QByteArray::number(providers++);
+        text += "[model_providers.p" + n + "]\nenv_key = \"P" + n + "_KEY\"\nbase_url = \"https://p" + n
+                + ".example.org/v1\"\nweights = [" + numbers + "0]\n";
+    }
+    const QString configuration = m_agent.home() + QStringLiteral("/.codex/config.toml");
+    mivoratest::writeFileOrFail(configuration, text);
+
+    AgentRunner runner(m_prostredi);
+    MainThreadWatch watch;
+    watch.start();
+    const AgentStatus status = QCoro::waitFor(runner.zjisti(QStringLiteral("codex")));
+    watch.stop();
+    EXPECT_TRUE(status.installed) << status.problem.value_or(std::string());
+
+    // What one parse of it costs here, at the least.
+    auto parse = std::chrono::nanoseconds::max();
+    for (int i = 0; i < 3; ++i) {
+        const auto start = processorTime(false);
+        const QStringList names = ProviderVariables::ofCodexConfiguration(text);
+        parse = std::min(parse, processorTime(false) - start);
+        ASSERT_EQ(names.size(), providers);
+    }
+    EXPECT_LT(watch.longestProcessor(), parse / 3) << "longest hold " << watch.longestProcessor().count() / 1000
+                                                   << " µs, a parse " << parse.count() / 1000 << " µs";
+
+    // Once the file is old enough to be known by what stat tells, checks in
+    // a row do not parse it again.
+    waitUntilSettled(configuration);
+    EXPECT_TRUE(QCoro::waitFor(runner.zjisti(QStringLiteral("codex"))).installed);
+    const auto before = processorTime(true);
+    for (int check = 0; check < 4; ++check)
+        EXPECT_TRUE(QCoro::waitFor(runner.zjisti(QStringLiteral("codex"))).installed);
+    const auto spent = processorTime(true) - before;
+    EXPECT_LT(spent, 2 * parse) << "four checks " << spent.count() / 1000 << " µs, a parse " << parse.count() / 1000
+                                << " µs";
 }
 
 } // namespace

@@ -8,10 +8,18 @@
 #include "Files.h"
 #include "ProviderVariables.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -273,6 +281,81 @@ TEST_F(ProviderEnvironment, CodexReadsItsConfigurationWhereItsHomeIs)
     const QProcessEnvironment codex = environmentOf(QStringLiteral("codex"));
     EXPECT_TRUE(codex.contains(QStringLiteral("OPENROUTER_API_KEY")));
     EXPECT_FALSE(codex.contains(QStringLiteral("AZURE_OPENAI_API_KEY")));
+}
+
+// Waits until what stat tells of `path` lies far enough in the past that a
+// change could not hide within the file system clock's tick.
+void waitUntilSettled(const QString &path)
+{
+    for (int i = 0; i < 200; ++i) {
+        struct stat info {};
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && now.tv_sec - info.st_ctim.tv_sec >= 2
+            && now.tv_sec - info.st_mtim.tv_sec >= 2)
+            return;
+        QThread::msleep(50);
+    }
+    ADD_FAILURE() << "the file's times did not settle: " << path.toStdString();
+}
+
+// A configuration is parsed once while its file stays as it is, and a
+// change is never missed: rewritten in place at its size with its times put
+// back, replaced by another file of its size, or removed and written again.
+TEST_F(ProviderEnvironment, AChangedConfigurationIsNeverMissed)
+{
+    const auto inPlace = [](const QString &path, const QByteArray &text) {
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(text), before.st_size);
+        file.close();
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    const auto replaced = [](const QString &path, const QByteArray &text) {
+        ASSERT_TRUE(mivoratest::writeFile(path + QStringLiteral(".new"), text));
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData()),
+            0);
+    };
+    const auto again = [](const QString &path, const QByteArray &text) {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(mivoratest::writeFile(path, text));
+    };
+    const std::pair<const char *, std::function<void(const QString &, const QByteArray &)>> changes[] = {
+        {"in place", inPlace}, {"replaced", replaced}, {"written again", again}};
+    const auto codexNames = [this](const QString &folder) {
+        QProcessEnvironment user;
+        user.insert(QStringLiteral("CODEX_HOME"), folder);
+        QStringList names;
+        for (const ProviderVariables::Variable &variable :
+             ProviderVariables::of(QStringLiteral("codex"), m_home.path(), user))
+            names.append(variable.name);
+        return names;
+    };
+    const auto configuration = [](const char *key) {
+        return "[model_providers.corp]\nenv_key = \"" + QByteArray(key) + "\"\n";
+    };
+    // One state folder for each change, all settled at once.
+    QTemporaryDir folders;
+    ASSERT_TRUE(folders.isValid());
+    for (std::size_t i = 0; i < std::size(changes); ++i)
+        ASSERT_TRUE(mivoratest::writeFile(folders.filePath(QStringLiteral("%1/config.toml").arg(i)),
+                                          configuration("FIRST_KEY")));
+    for (std::size_t i = 0; i < std::size(changes); ++i)
+        waitUntilSettled(folders.filePath(QStringLiteral("%1/config.toml").arg(i)));
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(changes[i].first);
+        const QString folder = folders.filePath(QString::number(i));
+        EXPECT_TRUE(codexNames(folder).contains(QStringLiteral("FIRST_KEY")));
+        EXPECT_TRUE(codexNames(folder).contains(QStringLiteral("FIRST_KEY")));
+        changes[i].second(folder + QStringLiteral("/config.toml"), configuration("OTHER_KEY"));
+        const QStringList names = codexNames(folder);
+        EXPECT_TRUE(names.contains(QStringLiteral("OTHER_KEY"))) << names.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(names.contains(QStringLiteral("FIRST_KEY")));
+    }
 }
 
 // What the user exported in the login shell's start-up files for the agents
