@@ -45,6 +45,9 @@ public:
     /// with its own status ("exit 1"). The check runs confined: it may read
     /// the control folder (as "$d"), not write it.
     void setLoginCheck(const QString &jmeno, const QString &telo);
+    /// The `sh` body run for the command `command` (the first argument,
+    /// "plugin" say) instead of a run; not counted as a run.
+    void setCommand(const QString &jmeno, const QString &command, const QString &telo);
     /// The exit status of "auth status --json" (0 by default).
     void setLoginStatus(const QString &jmeno, int status);
 
