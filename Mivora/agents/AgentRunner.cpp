@@ -74,13 +74,15 @@ qsizetype pocetAdresaru(const QString &cesta)
     return cesta.split(QLatin1Char(':'), Qt::SkipEmptyParts).size();
 }
 
-// A confined probe of an agent's program (its version or login check).
+// A confined probe of an agent's program (its version or login check), with
+// `own`, what a run of the agent gets of the user's environment `env`.
 ConfinedProbe::Request agentProbe(const QString &tool, const QString &program, const QProcessEnvironment &env,
-                                  const QString &home, const QString &searchPath, const AgentEnvironment &settings)
+                                  const QProcessEnvironment &own, const QString &home, const QString &searchPath,
+                                  const AgentEnvironment &settings)
 {
     ConfinedProbe::Request probe;
     probe.program = program;
-    probe.environment = env;
+    probe.environment = own;
     probe.home = home;
     probe.readable = searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts) + settings.extraReadOnly;
     probe.visible = AgentSandbox::ownState(tool, home, env);
@@ -94,16 +96,31 @@ ConfinedProbe::Request agentProbe(const QString &tool, const QString &program, c
 // login shell, which a desktop session may not have read.
 QCoro::Task<QProcessEnvironment> environmentOfAgents(ShellEnvironment *shell)
 {
+    const QString home = shell->home();
     QCoro::Task<QProcessEnvironment> child = shell->childEnvironment();
-    QProcessEnvironment env = co_await std::move(child);
+    const QProcessEnvironment env = co_await std::move(child);
     QCoro::Task<QProcessEnvironment> login = shell->loginEnvironment();
     const QProcessEnvironment loginShell = co_await std::move(login);
-    QProcessEnvironment agents = ProviderVariables::withLoginShell(std::move(env), loginShell, shell->home());
+    // Codex's configuration is read to name its provider's variables: on a
+    // pool thread, at every status check and task.
+    QCoro::Task<QProcessEnvironment> merging =
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+        inBackground([env, loginShell, home] { return ProviderVariables::withLoginShell(env, loginShell, home); });
+    const QProcessEnvironment agents = co_await std::move(merging);
     // Where the user keeps the agents' state is theirs for the phone's file
     // tools as well.
     SouboryBridge::addAgentStatePlaces(
         {agents.value(QStringLiteral("CLAUDE_CONFIG_DIR")), agents.value(QStringLiteral("CODEX_HOME"))});
     co_return agents;
+}
+
+// What an agent's probes get of `env`: what its runs get, under `home`.
+// Reads Codex's configuration: not on the main thread.
+QProcessEnvironment probeEnvironment(const QString &tool, const QProcessEnvironment &env, const QString &home)
+{
+    QProcessEnvironment own = ProviderVariables::forAgent(tool, env, home);
+    own.insert(QStringLiteral("HOME"), home);
+    return own;
 }
 
 // What decides whether `tool` can run confined here, and be ended whole.
@@ -168,10 +185,11 @@ constexpr double s_refreshMarginS = 5 * 60;
 constexpr qint64 s_loginCheckKeptMs = 5 * 60 * 1000;
 
 // What a login check's answer depends on: the program (where it lies and
-// what file that is), the environment it gets (keys, provider and state
-// variables), and the user's login and settings files. Any change there
-// asks again.
-QByteArray loginCheckBasis(const QString &program, const QProcessEnvironment &env, const QString &home)
+// what file that is), the environment it gets (`own`: keys, provider and
+// state variables), and the user's login and settings files, where `env`
+// keeps them. Any change there asks again.
+QByteArray loginCheckBasis(const QString &program, const QProcessEnvironment &own, const QProcessEnvironment &env,
+                           const QString &home)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     const auto identity = [&hash](const QString &path) {
@@ -187,7 +205,7 @@ QByteArray loginCheckBasis(const QString &program, const QProcessEnvironment &en
         }
     };
     identity(program);
-    QStringList variables = env.toStringList();
+    QStringList variables = own.toStringList();
     variables.sort();
     for (const QString &variable : std::as_const(variables)) {
         hash.addData(variable.toUtf8());
@@ -493,13 +511,22 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     if (self && self->signInStillNeeded(adapter->id(), env))
         co_return AgentStatus{false, std::nullopt, foundProgram->adresar.toStdString(),
                               signInProblem(adapter->id()).toStdString()};
+    // The login check sees what a run of the agent sees of the user's
+    // environment (a token a run lacks must not pass the check), under the
+    // home it reads its state in.
+    const QString home = shellEnvironment.home();
+    QCoro::Task<QProcessEnvironment> owning =
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+        inBackground([tool = adapter->id(), env, home] { return probeEnvironment(tool, env, home); });
+    const QProcessEnvironment own = co_await std::move(owning);
+    if (!self)
+        co_return AgentStatus{false, std::nullopt, std::nullopt, std::nullopt};
     QCoro::Task<QString> pathLookup = shellEnvironment.loginPATH();
     const QString searchPath = co_await std::move(pathLookup);
     // The probes run confined like a terminal command (whatever was planted
     // where the program lies changes nothing), with the agent's own state
     // readable for its login check.
-    ConfinedProbe::Request probe =
-        agentProbe(adapter->id(), foundProgram->cesta, env, shellEnvironment.home(), searchPath, settings);
+    ConfinedProbe::Request probe = agentProbe(adapter->id(), foundProgram->cesta, env, own, home, searchPath, settings);
     // The version and, for Claude Code, the login check run in one
     // confined process: one sandbox to start, not two. A task's start asks
     // only the login: the version decides nothing there, and a program the
@@ -511,7 +538,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     // login that ended meanwhile fails the run with the program's own words.
     QByteArray loginBasis;
     if (claude) {
-        loginBasis = loginCheckBasis(foundProgram->cesta, env, shellEnvironment.home());
+        loginBasis = loginCheckBasis(foundProgram->cesta, own, env, home);
         if (!self)
             co_return AgentStatus{false, std::nullopt, std::nullopt, std::nullopt};
         const std::optional<LoginCheck> &kept = self->m_loginCheck;

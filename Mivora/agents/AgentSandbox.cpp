@@ -95,42 +95,13 @@ QStringList appPlaces()
             cache + QStringLiteral("/Mivora")};
 }
 
-// What the agent's own configuration names for its model provider (a Codex
-// provider's env_key, Claude Code's Bedrock or Vertex settings): without it
-// the agent cannot reach its model.
-void addProviderVariables(QProcessEnvironment *env, const QString &tool, const QString &home,
-                          const QProcessEnvironment &user)
-{
-    for (const ProviderVariables::Variable &variable : ProviderVariables::of(tool, home, user)) {
-        if (user.contains(variable.name))
-            env->insert(variable.name, user.value(variable.name));
-    }
-}
-
 QProcessEnvironment agentEnvironment(const QString &tool, const QProcessEnvironment &user, const QString &home,
                                      const QString &tmp)
 {
-    // The terminal's allow-list, then the agent's own keys and the proxies
-    // that lead to its model: nothing else of the user's shell, which holds
-    // other tokens and names the session's sockets.
-    static const QStringList s_keys = {
-        QStringLiteral("PATH"),        QStringLiteral("LANG"),           QStringLiteral("TZ"),
-        QStringLiteral("TERM"),        QStringLiteral("NO_COLOR"),       QStringLiteral("FORCE_COLOR"),
-        QStringLiteral("CI"),          QStringLiteral("OPENAI_API_KEY"), QStringLiteral("http_proxy"),
-        QStringLiteral("https_proxy"), QStringLiteral("no_proxy"),       QStringLiteral("all_proxy"),
-        QStringLiteral("HTTP_PROXY"),  QStringLiteral("HTTPS_PROXY"),    QStringLiteral("NO_PROXY"),
-        QStringLiteral("ALL_PROXY"),
-    };
-    static const QStringList s_prefixes = {QStringLiteral("LC_"), QStringLiteral("CODEX_"),
-                                           QStringLiteral("ANTHROPIC_")};
-    QProcessEnvironment env;
-    for (const QString &key : user.keys()) {
-        const bool prefixed = std::any_of(s_prefixes.begin(), s_prefixes.end(),
-                                          [&key](const QString &prefix) { return key.startsWith(prefix); });
-        if (s_keys.contains(key) || prefixed)
-            env.insert(key, user.value(key));
-    }
-    addProviderVariables(&env, tool, home, user);
+    // What of the user's environment is the agent's (its own variables, its
+    // provider's, the terminal's few and the proxies): nothing of the other
+    // agent's, nothing else of the user's shell.
+    QProcessEnvironment env = ProviderVariables::forAgent(tool, user, home);
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("TMPDIR"), tmp);
     // Caches in the scratch folder: the home's own stay as they are.

@@ -18,6 +18,7 @@ case "$1" in
     [ -f "$d/version-err" ] && cat "$d/version-err" >&2
     exit 0;;
   auth)
+    [ -f "$d/auth.sh" ] && . "$d/auth.sh"
     exit "$(cat "$d/auth-exit" 2>/dev/null || echo 0)";;
 esac
 if [ -f "$d/command-$1.sh" ]; then . "$d/command-$1.sh"; exit; fi
@@ -106,6 +107,11 @@ void FakeAgent::setVersion(const QString &jmeno, const QString &text, bool toStd
 void FakeAgent::setBeforeVersion(const QString &jmeno, const QString &telo)
 {
     zapis(control(jmeno) + QStringLiteral("/pre-version.sh"), telo + QLatin1Char('\n'));
+}
+
+void FakeAgent::setLoginCheck(const QString &jmeno, const QString &telo)
+{
+    zapis(control(jmeno) + QStringLiteral("/auth.sh"), telo + QLatin1Char('\n'));
 }
 
 void FakeAgent::setLoginStatus(const QString &jmeno, int status)

@@ -437,12 +437,15 @@ TEST_P(AgentSandboxTest, AnAgentGetsItsKeysAndProxiesAndTheNetworkButNothingElse
     ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/ran")), "ran\n");
     const QStringList env =
         QString::fromUtf8(mivoratest::readFile(folder + QStringLiteral("/out/env"))).split(QLatin1Char('\n'));
-    for (const QString &expected :
-         {QStringLiteral("OPENAI_API_KEY=sk-test"), QStringLiteral("ANTHROPIC_BASE_URL=https://a.example"),
-          QStringLiteral("https_proxy=http://proxy.example:3128"), QStringLiteral("NO_PROXY=localhost"),
-          QStringLiteral("HOME=") + m_agent.home()})
+    // Each agent's key or address, never the other's.
+    const bool codex = agent(QStringLiteral("codex")) == QLatin1String("codex");
+    const QString own =
+        codex ? QStringLiteral("OPENAI_API_KEY=sk-test") : QStringLiteral("ANTHROPIC_BASE_URL=https://a.example");
+    const char *other = codex ? "ANTHROPIC_BASE_URL=" : "OPENAI_API_KEY=";
+    for (const QString &expected : {own, QStringLiteral("https_proxy=http://proxy.example:3128"),
+                                    QStringLiteral("NO_PROXY=localhost"), QStringLiteral("HOME=") + m_agent.home()})
         EXPECT_TRUE(env.contains(expected)) << expected.toStdString();
-    for (const char *absent : {"GITHUB_TOKEN=", "DBUS_SESSION_BUS_ADDRESS=", "SSH_AUTH_SOCK="}) {
+    for (const char *absent : {other, "GITHUB_TOKEN=", "DBUS_SESSION_BUS_ADDRESS=", "SSH_AUTH_SOCK="}) {
         EXPECT_FALSE(std::any_of(env.begin(), env.end(), [absent](const QString &line) {
             return line.startsWith(QLatin1String(absent));
         })) << absent;
