@@ -363,10 +363,16 @@ void AppWindows::showWindow()
                     oknoZavreno();
             });
             connect(m_window, &QWindow::activeChanged, this, [this] {
-                if (!m_window->isActive() || !std::exchange(m_attentionForApproval, false))
+                if (!m_window->isActive())
                     return;
-                if (m_companion.schvalovani().waiting())
-                    Q_EMIT approvalShown();
+                const bool turnedTo = std::exchange(m_attentionForApproval, false);
+                if (!m_companion.schvalovani().waiting())
+                    return;
+                // Turning to the window is no decision to look at the
+                // request: it comes into view, the keyboard not on a
+                // decision (the user may have come back to type).
+                if (turnedTo)
+                    Q_EMIT approvalShown(false);
             });
         }
     }
@@ -394,12 +400,15 @@ void AppWindows::showWindow()
 
 void AppWindows::showApproval()
 {
+    // The window's activation that follows is this road's, not the user
+    // turning to a window that asked for attention.
+    m_attentionForApproval = false;
     showWindow();
     if (!m_window)
         return;
     if (m_window->windowStates() & Qt::WindowMinimized)
         m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
-    Q_EMIT approvalShown();
+    Q_EMIT approvalShown(true);
 }
 
 QPoint trayPanelPosition(const QRect &anchor, const QSize &panel, const QRect &screen)

@@ -113,8 +113,11 @@ ApplicationWindow {
         // `item` within the view, with a margin, when it lies in a card.
         function reveal(item) {
             let p = item
-            while (p && p !== sections)
+            while (p && p !== sections) {
+                if (p.keyboardMovedInPlace === true)
+                    return
                 p = p.parent
+            }
             if (!p)
                 return
             const at = item.mapToItem(sections, 0, 0)
@@ -154,17 +157,21 @@ ApplicationWindow {
         }
         onShowingQrChanged: if (showingQr) Qt.callLater(revealPairing)
         // Opened on the approval (its notification, the tray, the window's
-        // attention): the card comes wholly into view, with the keyboard on
-        // its first decision. A window just made, or brought back from the
-        // task bar, lays its cards out after this, so the card is followed
-        // as it settles, until the user scrolls or the request ends.
+        // line, the window's attention): the card comes wholly into view,
+        // with the keyboard on its first decision when the user asked for
+        // the request, else on its heading. A window just made, or brought
+        // back from the task bar, lays its cards out after this, so the
+        // card is followed as it settles, until the user scrolls or the
+        // request ends.
         property bool followApproval: false
         property bool approvalFocused: false
+        property bool approvalDecide: false
         property real approvalY: -1
-        function showApproval() {
+        function showApproval(decide) {
             toPairing = false
             followApproval = Model.schvalovani.waiting
             approvalFocused = false
+            approvalDecide = decide
             approvalY = -1
             revealApproval()
             Qt.callLater(revealApproval)
@@ -190,12 +197,15 @@ ApplicationWindow {
             flick.contentY = approvalY
             if (!approvalFocused) {
                 approvalFocused = true
-                card.item.focusFirstDecision()
+                if (approvalDecide)
+                    card.item.focusFirstDecision()
+                else
+                    card.item.focusHeading()
             }
         }
         Connections {
             target: App
-            function onApprovalShown() { scrollView.showApproval() }
+            function onApprovalShown(decide) { scrollView.showApproval(decide) }
         }
         // Whether the waiting request's card is in view: at least half of
         // it, or as much of it as the view can hold.

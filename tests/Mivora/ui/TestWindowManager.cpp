@@ -109,6 +109,30 @@ bool clickOnTheDisplay(const QPoint &place)
     return program.waitForFinished(10000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
 }
 
+// Keys typed on the X server's keyboard, as a real keyboard's, into the
+// window that has the input focus (xdotool's key names: "Return", "space").
+bool typeOnTheDisplay(const QStringList &keys)
+{
+    QProcess program;
+    program.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
+    return program.waitForFinished(10000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+}
+
+// `item`'s middle in pixels of the display, once its window has drawn it
+// where it stays (the view may still be settling).
+QPoint settledMiddle(QQuickWindow *window, QQuickItem *item)
+{
+    QPointF place;
+    for (int tries = 0; tries < 10; ++tries) {
+        waitForFrames(window);
+        const QPointF now = window->mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
+        if (tries > 0 && now == place)
+            break;
+        place = now;
+    }
+    return (place * QGuiApplication::primaryScreen()->devicePixelRatio()).toPoint();
+}
+
 class WindowManager : public ::testing::TestWithParam<const char *>
 {
 protected:
@@ -458,6 +482,55 @@ TEST_P(WindowManager, ApprovalFromTheTrayShowsTheRingOnTheButtonReturnPresses)
     saveScreen(window, QStringLiteral("wm-%1-approval-ring-%2").arg(screenName(), QString::fromLatin1(GetParam())));
     m_companion->schvalovani().rozhodnout(false);
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+}
+
+// A request decided in the window with the mouse, then one decided with the
+// keyboard; after each, the next comes by itself and a Return and a Space
+// typed on the keyboard decide nothing. Regression: the keyboard stayed in
+// the card and the next one opened with it on "Potvrdit": one Return after
+// "Zamítnout" by mouse, one Space after it by keyboard, sent the mail.
+TEST_P(WindowManager, NextRequestFindsNoDecisionUnderTheKeyboard)
+{
+    m_windows->showWindow();
+    QQuickWindow *window = m_windows->window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed() && besideTheIcon(window) && window->isActive(); }));
+    const auto focused = [&] {
+        return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString();
+    };
+    const auto deny = [&]() -> QQuickItem * {
+        QQuickItem *found = nullptr;
+        for (QAccessibleInterface *button : AccessibleUi::all(window, lokalizuj(QStringLiteral("Zamítnout"))))
+            found = qobject_cast<QQuickItem *>(button->object());
+        return found;
+    };
+    for (const bool byMouse : {true, false}) {
+        SCOPED_TRACE(byMouse ? "decided with the mouse" : "decided with the keyboard");
+        const auto first = askToSendMail();
+        m_windows->showApproval();
+        ASSERT_TRUE(waitUntil([&] { return window->isActive() && focused() == u"approvalApprove" && deny(); }));
+        if (byMouse) {
+            ASSERT_TRUE(clickOnTheDisplay(settledMiddle(window, deny())));
+        } else {
+            waitForFrames(window);
+            ASSERT_TRUE(typeOnTheDisplay({QStringLiteral("Tab")}));
+            ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == deny(); }));
+            ASSERT_TRUE(typeOnTheDisplay({QStringLiteral("space")}));
+        }
+        ASSERT_TRUE(waitUntil([&] { return first->has_value(); }));
+        EXPECT_FALSE(**first);
+
+        const auto second = askToSendMail();
+        ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().waiting() && deny() != nullptr; }));
+        if (byMouse)
+            saveScreen(window,
+                       QStringLiteral("wm-%1-next-request-%2").arg(screenName(), QString::fromLatin1(GetParam())));
+        ASSERT_TRUE(typeOnTheDisplay({QStringLiteral("Return"), QStringLiteral("space")}));
+        EXPECT_FALSE(waitUntil([&] { return second->has_value(); }, std::chrono::milliseconds(500)))
+            << "decided unseen, the keyboard on \"" << focused().toStdString() << "\"";
+        m_companion->schvalovani().rozhodnout(false);
+        ASSERT_TRUE(waitUntil([&] { return second->has_value(); }));
+    }
 }
 
 // The folder chooser opened from each access sheet has the window's room.
