@@ -99,6 +99,9 @@ private:
     void placePanel();
     /// The tray icon and the window mark a waiting approval.
     void updateAttention();
+    /// Whether the user sees a request the moment it comes: the panel is
+    /// open, or the window is active, where its line or its card says it.
+    [[nodiscard]] bool approvalSeenAsItComes() const;
     QQmlApplicationEngine &zajistiEngine();
     QQuickWindow *nacti(const char *soubor);
     void obnovIkonu();

@@ -227,7 +227,8 @@ class WindowOnTheApproval : public ApprovalNotificationTest, public ::testing::W
 // in view, with the keyboard on its first decision where the user asked for
 // the request, and on its heading where they only turned to the window;
 // Enter on the decision approves, and the outcome takes the card's place, in
-// view, with the keyboard.
+// view, with the keyboard. A window in front gets no notification: its line
+// says the request.
 TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -268,12 +269,18 @@ TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
     }
 
     const auto result = ask(companion->schvalovani(), &m_context);
-    ASSERT_TRUE(waitUntil([&] { return m_server.open().size() == 1; }));
-    const ReceivedNotification shown = m_server.received().constLast();
-    EXPECT_EQ(shown.summary, QStringLiteral("Waiting for approval: Send mail"));
+    const bool inFront = GetParam().before == Before::ActiveAndScrolledAway;
+    if (inFront) {
+        EXPECT_FALSE(waitUntil([&] { return !m_server.received().isEmpty(); }, 300ms))
+            << "a notification for the window in front";
+    } else {
+        ASSERT_TRUE(waitUntil([&] { return m_server.open().size() == 1; }));
+        EXPECT_EQ(m_server.received().constLast().summary, QStringLiteral("Waiting for approval: Send mail"));
+    }
     switch (GetParam().road) {
     case Road::Notification:
-        m_server.invokeAction(shown.id, QStringLiteral("default"));
+        ASSERT_FALSE(inFront);
+        m_server.invokeAction(m_server.received().constLast().id, QStringLiteral("default"));
         break;
     case Road::PanelLine:
         windows.togglePanel();
@@ -355,7 +362,7 @@ TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
     EXPECT_TRUE(waitUntil([&] { return window->activeFocusItem() == outcome; }))
         << focused().toStdString() << " "
         << (window->activeFocusItem() ? window->activeFocusItem()->metaObject()->className() : "none");
-    EXPECT_EQ(m_server.received().size(), 1);
+    EXPECT_EQ(m_server.received().size(), inFront ? 0 : 1);
 
     // A new request takes the outcome's place with the keyboard on its
     // heading: the Return and the Space meant for the outcome decide nothing.
@@ -375,8 +382,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Opening{"PanelLineOnAMinimizedWindow", Road::PanelLine, Before::Minimized},
                       Opening{"PanelLineOnAWindowScrolledAway", Road::PanelLine, Before::ScrolledAway},
                       Opening{"AttentionOfAWindowScrolledAway", Road::Attention, Before::ScrolledAway},
-                      Opening{"NotificationOnAnActiveWindowScrolledAway", Road::Notification,
-                              Before::ActiveAndScrolledAway},
                       Opening{"WindowLineOnAnActiveWindowScrolledAway", Road::WindowLine,
                               Before::ActiveAndScrolledAway}),
     [](const ::testing::TestParamInfo<Opening> &info) { return std::string(info.param.name); });
@@ -479,6 +484,61 @@ INSTANTIATE_TEST_SUITE_P(Decisions, NextRequest,
                              return std::string(info.param.name);
                          });
 
+// The window in front says a request in its own line: no notification for
+// it, and one press of "Show request" brings the card into view. A request
+// that came while the window was behind another is notified, and withdrawn
+// once the user turns to the window. Regression: the notification came
+// anyway and lay over the line's "Show request".
+TEST_F(ApprovalNotificationTest, WindowInFrontGetsNoNotification)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    CompanionTestEnv env;
+    auto companion = env.create();
+    QCoro::waitFor(companion->spust());
+    AppWindows windows(*companion, AppWindows::Settings{.tray = false});
+    windows.showWindow();
+    QQuickWindow *window = windows.window();
+    ASSERT_NE(window, nullptr);
+    window->resize(window->minimumSize());
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed() && window->isActive(); }));
+    auto *scroll = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("scrollView"));
+    ASSERT_NE(scroll, nullptr);
+    QObject *flick = scroll->property("flick").value<QObject *>();
+    // Scrolled to the bottom, far from the approval's place.
+    ASSERT_TRUE(waitUntil([&] { return flick->property("contentHeight").toReal() > 3 * scroll->height(); }));
+    flick->setProperty("contentY", flick->property("contentHeight").toReal() - scroll->height());
+
+    auto result = ask(companion->schvalovani(), &m_context);
+    EXPECT_FALSE(waitUntil([&] { return !m_server.received().isEmpty(); }, 500ms))
+        << "a notification over the window in front";
+    ASSERT_TRUE(waitUntil([&] { return mivoratest::AccessibleUi::press(window, QStringLiteral("Show request")); }));
+    QQuickItem *approve = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        approve = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("approvalApprove"));
+        if (!approve || !approve->isVisible())
+            return false;
+        const QRectF area = approve->mapRectToItem(scroll, QRectF(0, 0, approve->width(), approve->height()));
+        return area.top() >= 0 && area.bottom() <= scroll->height();
+    })) << "one press did not bring the card into view";
+    companion->schvalovani().rozhodnout(false);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+
+    // Behind another window: notified, and withdrawn when the user turns to it.
+    QQuickWindow other;
+    other.resize(200, 200);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return other.isActive(); }));
+    result = ask(companion->schvalovani(), &m_context);
+    ASSERT_TRUE(waitUntil([&] { return m_server.open().size() == 1; }));
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+    EXPECT_TRUE(waitUntil([&] { return m_server.open().isEmpty(); })) << "the notification stays over the window";
+    companion->schvalovani().rozhodnout(false);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_EQ(m_server.received().size(), 1);
+}
+
 // The approval brought into view from the notification reads in each
 // language and scheme; the pictures go to build/screenshots/.
 struct Look {
@@ -509,6 +569,13 @@ TEST_P(ApprovalInViewLooks, ReadsInTheChosenLanguageAndScheme)
     QObject *flick = scroll->property("flick").value<QObject *>();
     ASSERT_TRUE(waitUntil([&] { return flick->property("contentHeight").toReal() > 2 * scroll->height(); }));
     flick->setProperty("contentY", flick->property("contentHeight").toReal() - scroll->height());
+    // Another window in front: the window in front would say the request
+    // itself, with no notification.
+    QQuickWindow other;
+    other.resize(200, 200);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return other.isActive(); }));
 
     const auto result = ask(companion->schvalovani(), &m_context);
     ASSERT_TRUE(waitUntil([&] { return m_server.open().size() == 1; }));

@@ -484,6 +484,54 @@ TEST_P(WindowManager, ApprovalFromTheTrayShowsTheRingOnTheButtonReturnPresses)
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
 }
 
+// The window in front says a request in its line and gets no notification,
+// which the desktop would draw in the top right corner, over the line's
+// "Zobrazit žádost" when the bar is at the top: one click on it brings the
+// card into view. Regression: the notification came, and the first click
+// only dismissed it.
+TEST_P(WindowManager, WindowInFrontSaysTheRequestWithoutANotificationOverItsLine)
+{
+    FakeNotificationServer &notifications = *s_notifications;
+    const qsizetype before = notifications.received().size();
+    // Where xfce4-notifyd puts it: the free area's top right corner.
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QRect bubble(area().right() + 1 - 10 - 360, area().top() + 10, 360, 150);
+    notifications.showBubble(QRect((QPointF(bubble.topLeft()) * ratio).toPoint(), bubble.size() * ratio));
+    const auto hidden = qScopeGuard([&] { notifications.hideBubble(); });
+    m_windows->showWindow();
+    QQuickWindow *window = m_windows->window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed() && besideTheIcon(window) && window->isActive(); }));
+    const auto result = askToSendMail();
+    const auto decided = qScopeGuard([&] { m_companion->schvalovani().rozhodnout(false); });
+    QQuickItem *show = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        show = AccessibleUi::item(window->contentItem(), QStringLiteral("showRequest"));
+        return show && show->isVisible() && show->height() > 0;
+    }));
+    EXPECT_FALSE(waitUntil([&] { return notifications.received().size() > before; }, std::chrono::milliseconds(500)))
+        << "a notification for the window in front";
+    const QPoint middle = settledMiddle(window, show);
+    // The case of the report: the bubble would lie over the button.
+    if (barAtTheTop())
+        ASSERT_TRUE(bubble.contains((QPointF(middle) / ratio).toPoint()))
+            << "\"Zobrazit žádost\" at " << middle.x() << "," << middle.y() << ", the notification at "
+            << describe(bubble);
+    saveScreen(window, QStringLiteral("wm-%1-request-line-%2").arg(screenName(), QString::fromLatin1(GetParam())));
+    ASSERT_TRUE(clickOnTheDisplay(middle));
+    auto *scroll = AccessibleUi::item(window->contentItem(), QStringLiteral("scrollView"));
+    ASSERT_NE(scroll, nullptr);
+    QQuickItem *approve = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        approve = AccessibleUi::item(window->contentItem(), QStringLiteral("approvalApprove"));
+        if (!approve || !approve->isVisible())
+            return false;
+        const QRectF place = approve->mapRectToItem(scroll, QRectF(0, 0, approve->width(), approve->height()));
+        return place.top() >= 0 && place.bottom() <= scroll->height() && window->activeFocusItem() == approve;
+    })) << "one click on \"Zobrazit žádost\" did not bring the card into view";
+    EXPECT_EQ(notifications.received().size(), before);
+}
+
 // A request decided in the window with the mouse, then one decided with the
 // keyboard; after each, the next comes by itself and a Return and a Space
 // typed on the keyboard decide nothing. Regression: the keyboard stayed in
