@@ -513,10 +513,11 @@ TEST_P(WindowManager, WindowInFrontSaysTheRequestWithoutANotificationOverItsLine
         << "a notification for the window in front";
     const QPoint middle = settledMiddle(window, show);
     // The case of the report: the bubble would lie over the button.
-    if (barAtTheTop())
+    if (barAtTheTop()) {
         ASSERT_TRUE(bubble.contains((QPointF(middle) / ratio).toPoint()))
             << "\"Zobrazit žádost\" at " << middle.x() << "," << middle.y() << ", the notification at "
             << describe(bubble);
+    }
     saveScreen(window, QStringLiteral("wm-%1-request-line-%2").arg(screenName(), QString::fromLatin1(GetParam())));
     ASSERT_TRUE(clickOnTheDisplay(middle));
     auto *scroll = AccessibleUi::item(window->contentItem(), QStringLiteral("scrollView"));
