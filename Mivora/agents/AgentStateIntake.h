@@ -57,10 +57,10 @@ public:
     /// Takes in the run in `run`, with the sessions it reported. False,
     /// with the reason, when a step failed; the steps done are not done
     /// again at the next try. `notes` gets what the user should be told
-    /// (what was left out, a login that was not taken). Claude Code's lock
-    /// on its configuration is waited for as `lockWait` says: what its
-    /// holder still keeps then is left for another try, and what a lock
-    /// that no holder releases keeps out is left out, with a note.
+    /// (what was left out). Claude Code's lock on its configuration is
+    /// waited for as `lockWait` says: what its holder still keeps then is
+    /// left for another try, and what a lock that no holder releases keeps
+    /// out is left out, with a note.
     static bool takeIn(const QString &run, QString *failure, QStringList *notes = nullptr,
                        const QStringList &reported = {},
                        const StateFiles::Wait &lockWait = StateFiles::Wait::upTo(StateFiles::ConfigLock::s_wait));

@@ -96,6 +96,7 @@ public:
 
     ConfigLock(const QString &file, const Wait &wait);
     explicit ConfigLock(const QString &file) : ConfigLock(file, Wait::upTo(s_wait)) {}
+    ConfigLock(const QString &file, int waitMs) : ConfigLock(file, Wait::upTo(std::chrono::milliseconds(waitMs))) {}
     ~ConfigLock();
     ConfigLock(const ConfigLock &) = delete;
     ConfigLock &operator=(const ConfigLock &) = delete;
