@@ -57,11 +57,12 @@ ProcessRunner::Clock *hodinyZ(const AgentEnvironment &prostredi)
 
 const QString s_novaRelace = QStringLiteral("Předchozí relace už neexistuje, zakládám novou.");
 // What the intake of a run could not do yet (`%1`: its cause), as progress
-// and in the answer: it is tried again at the app's next start.
+// and in the answer: it is tried again before the next task and at the
+// app's next start.
 const QString s_notTakenIn = QStringLiteral("Z tohoto běhu se zatím nepodařilo převzít vše: %1. Zkusím to znovu.");
 const QString s_notTakenInYet =
     QStringLiteral("Z tohoto běhu jsem zatím nepřevzal vše, co potřebuje tvůj vlastní Claude Code nebo Codex: %1. "
-                   "Zkusím to znovu při dalším spuštění aplikace.");
+                   "Zkusím to znovu před dalším úkolem a při dalším spuštění aplikace.");
 
 bool jeSlozka(const QString &cesta)
 {

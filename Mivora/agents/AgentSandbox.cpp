@@ -377,8 +377,9 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
 
     // The run works on a private state of its own: the user's is never
     // written while it lasts. What it only reads there leads to the user's
-    // entries, granted read-only below.
-    AgentPrivateState::finishLeftovers();
+    // entries, granted read-only below. What earlier runs left is taken in
+    // first, with one try for Claude Code's lock: a start waits for none.
+    AgentPrivateState::finishLeftovers(StateFiles::Wait::none());
     QString tooLarge;
     QString notMade;
     plan.state = AgentPrivateState::make(request.tool, home,

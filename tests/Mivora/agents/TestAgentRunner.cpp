@@ -796,6 +796,41 @@ TEST_F(AgentRunnerTest, AnIntakeWaitingForALockKeepsNoAgentFromTheStatus)
     EXPECT_FALSE(QFileInfo::exists(run));
 }
 
+// A run left for another try while the user's own Claude Code holds its
+// lock on ~/.claude.json (and lets it go 10 s later): the next task's start
+// tries that lock once and runs without waiting for it, the run staying for
+// a later try.
+TEST_F(AgentRunnerTest, ATaskStartsWithoutWaitingForTheLockAnEarlierRunNeeds)
+{
+    const QString config = m_agent.home() + QStringLiteral("/.claude.json");
+    mivoratest::writeFileOrFail(config, "{\"numStartups\": 1}\n");
+    AgentRunner runner(m_prostredi);
+    // The pass over earlier runs at the start is over.
+    EXPECT_TRUE(QCoro::waitFor(runner.zjisti(QStringLiteral("claude-code"))).installed);
+    const QString run = AgentPrivateState::reserve();
+    {
+        QString failure;
+        const auto left = AgentPrivateState::make(QStringLiteral("claude-code"), m_agent.home(), run, std::nullopt,
+                                                  &failure, QProcessEnvironment(), m_agent.project());
+        ASSERT_TRUE(left) << failure.toStdString();
+        mivoratest::writeFileOrFail(left->folder() + QStringLiteral("/.claude.json"), "{\"numStartups\": 2}\n");
+    }
+    const auto counted = [&config] {
+        return nlohmann::json::parse(mivoratest::readFile(config).toStdString(), nullptr, false)["numStartups"] == 2;
+    };
+    mivoratest::RenewedLock holder(QFile::encodeName(config + QStringLiteral(".lock")), std::chrono::seconds(10));
+    ASSERT_TRUE(holder.made());
+    m_agent.setRun(QStringLiteral("claude"), FakeAgent::catFixture(QStringLiteral("claude-reply.stdout.jsonl")));
+    const auto task = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("x"));
+    ASSERT_FALSE(task.error) << textChyby(task.error);
+    // Had the start waited, the lock would have come in 10 s.
+    EXPECT_FALSE(counted());
+    EXPECT_TRUE(QFileInfo::exists(run));
+    holder.release();
+    EXPECT_EQ(AgentPrivateState::finishLeftovers(), 0);
+    EXPECT_TRUE(counted());
+}
+
 TEST_F(AgentRunnerTest, DetectionOutlivingItsRunnerTouchesNothingOfIt)
 {
     auto agent = std::make_unique<FakeAgent>();
