@@ -95,11 +95,15 @@ QCoro::Task<QProcessEnvironment> environmentOfAgents(ShellEnvironment *shell)
     QProcessEnvironment env = co_await std::move(child);
     QCoro::Task<QProcessEnvironment> login = shell->loginEnvironment();
     const QProcessEnvironment loginShell = co_await std::move(login);
-    QProcessEnvironment agents = ProviderVariables::withLoginShell(std::move(env), loginShell, shell->home());
     // Where the user keeps the agents' state is theirs for the phone's file
-    // tools as well.
-    SouboryBridge::addAgentStatePlaces(
-        {agents.value(QStringLiteral("CLAUDE_CONFIG_DIR")), agents.value(QStringLiteral("CODEX_HOME"))});
+    // tools, the terminal and the other agent as well: where the login shell
+    // says, and where the app's own environment says.
+    QStringList places;
+    for (const QString &tool : {QStringLiteral("codex"), QStringLiteral("claude-code")}) {
+        places << env.value(AgentPrivateState::variable(tool)) << loginShell.value(AgentPrivateState::variable(tool));
+    }
+    SouboryBridge::addAgentStatePlaces(places);
+    QProcessEnvironment agents = ProviderVariables::withLoginShell(std::move(env), loginShell, shell->home());
     co_return agents;
 }
 
@@ -326,6 +330,7 @@ AgentRunner::AgentRunner(Environment prostredi, QObject *parent)
     : QObject(parent)
     , m_prostredi(prostredi)
     , m_readiness(std::make_shared<Readiness>())
+    , m_placesKnown(std::make_shared<Readiness>())
 {
     m_adaptery.emplace(QStringLiteral("codex"), std::make_shared<CodexAdapter>());
     m_adaptery.emplace(QStringLiteral("claude-code"), std::make_shared<ClaudeCodeAdapter>());
@@ -398,6 +403,28 @@ QCoro::Task<> AgentRunner::ready()
 QCoro::Task<QProcessEnvironment> AgentRunner::agentsEnvironment()
 {
     return environmentOfAgents(&shell());
+}
+
+QCoro::Task<> AgentRunner::statePlacesKnown()
+{
+    const std::shared_ptr<Readiness> state = m_placesKnown;
+    if (state->done)
+        co_return;
+    if (state->busy) {
+        OneShot<std::monostate> done;
+        state->waiting.append(done);
+        co_await done.wait();
+        co_return;
+    }
+    state->busy = true;
+    // (The shell outlives the runner: the waiting callers go on even when
+    // the runner went meanwhile.)
+    QCoro::Task<QProcessEnvironment> reading = environmentOfAgents(&shell());
+    co_await std::move(reading);
+    state->done = true;
+    state->busy = false;
+    for (const OneShot<std::monostate> &caller : std::exchange(state->waiting, {}))
+        caller.resolve({});
 }
 
 QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes probes)
