@@ -239,22 +239,29 @@ std::function<std::pair<QString, QStringList>()> puttingBack(AgentSandbox::Plan 
 
 // What earlier versions' runs left undone, put back, and what earlier runs
 // left in their private states, taken in (on a pool thread). True when no
-// record waits any more.
-std::function<bool()> finishing(QString folder, JournalKey key)
+// record waits any more. `agents` is the agents' environment: where the
+// user's login shell keeps their state.
+std::function<bool()> finishing(QString folder, JournalKey key, QProcessEnvironment agents)
 {
-    return [folder, key] {
+    return [folder, key, agents] {
         if (recordsWait(folder))
             AgentStateGuard::finishUndone(folder, key.get());
         // What a write of an earlier run of the app beside the user's state
-        // left when it was killed.
+        // left when it was killed: wherever the app's own environment or
+        // the login shell keeps that state.
         const QString home = QDir::homePath();
+        QStringList folders;
         for (const QString &tool : {QStringLiteral("claude-code"), QStringLiteral("codex")}) {
-            const AgentPrivateState::UserState user =
-                AgentPrivateState::userState(tool, home, QProcessEnvironment::systemEnvironment());
-            AgentStateIntake::removeTemporaries(user.folder);
-            if (!user.config.isEmpty())
-                AgentStateIntake::removeTemporaries(QFileInfo(user.config).absolutePath());
+            for (const QProcessEnvironment &environment : {QProcessEnvironment::systemEnvironment(), agents}) {
+                const AgentPrivateState::UserState user = AgentPrivateState::userState(tool, home, environment);
+                folders << user.folder;
+                if (!user.config.isEmpty())
+                    folders << QFileInfo(user.config).absolutePath();
+            }
         }
+        folders.removeDuplicates();
+        for (const QString &stateFolder : std::as_const(folders))
+            AgentStateIntake::removeTemporaries(stateFolder);
         AgentPrivateState::finishLeftovers();
         return !recordsWait(folder);
     };
@@ -366,6 +373,10 @@ QCoro::Task<> AgentRunner::ready()
         co_return;
     }
     state->busy = true;
+    // The agents' environment first: the clean-up below looks where the
+    // login shell keeps their state too.
+    QCoro::Task<QProcessEnvironment> reading = environmentOfAgents(&shell());
+    const QProcessEnvironment agents = co_await std::move(reading);
     // Records an earlier version wrote before runs had a state of their own
     // are carried out once, with their key; none is written any more, and
     // the keychain is asked only while one waits. A run's private state
@@ -379,7 +390,7 @@ QCoro::Task<> AgentRunner::ready()
         QCoro::Task<JournalKey> reading = legacyKey();
         key = co_await std::move(reading);
     }
-    QCoro::Task<bool> finished = inBackground(finishing(folder, key));
+    QCoro::Task<bool> finished = inBackground(finishing(folder, key, agents));
     // Released here, not when the frame goes: the frame lives as long as
     // the caller's task object, through a whole run.
     state->done = co_await std::move(finished);
