@@ -102,7 +102,7 @@ QCoro::Task<QProcessEnvironment> environmentOfAgents(ShellEnvironment *shell)
     for (const QString &tool : {QStringLiteral("codex"), QStringLiteral("claude-code")}) {
         places << env.value(AgentPrivateState::variable(tool)) << loginShell.value(AgentPrivateState::variable(tool));
     }
-    SouboryBridge::addAgentStatePlaces(places);
+    SouboryBridge::setAgentStatePlaces(places);
     QProcessEnvironment agents = ProviderVariables::withLoginShell(std::move(env), loginShell, shell->home());
     co_return agents;
 }

@@ -113,7 +113,7 @@ public:
     /// Makes known where the user keeps the agents' state, as the login
     /// shell and the app's own environment name it, to the file tools and
     /// the folder checks of the terminal and the agents' sandbox
-    /// (SouboryBridge::addAgentStatePlaces), which hide it. The login shell
+    /// (SouboryBridge::setAgentStatePlaces), which hide it. The login shell
     /// is read once; every caller that comes meanwhile waits for that
     /// reading. Never throws.
     [[nodiscard]] QCoro::Task<> statePlacesKnown();

@@ -775,8 +775,11 @@ TEST_P(RealAgentsWithTheLoginShellsVariables, TheStateItNamesStaysTheUsersOwn)
         claude() ? QStringList{QStringLiteral("/auth.json"), QStringLiteral("/config.toml")}
                  : QStringList{QStringLiteral("/.credentials.json"), QStringLiteral("/.claude.json"),
                                QStringLiteral("/settings.json")};
+    const auto contentOf = [](const QString &file) {
+        return file.endsWith(QLatin1String(".toml")) ? QByteArray("model = \"other\"\n") : QByteArray("{}\n");
+    };
     for (const QString &file : othersFiles)
-        mivoratest::writeFileOrFail(other + file, "{}\n");
+        mivoratest::writeFileOrFail(other + file, contentOf(file));
     exportInTheLoginShell(
         {{variable, state}, {claude() ? QStringLiteral("CODEX_HOME") : QStringLiteral("CLAUDE_CONFIG_DIR"), other}});
     m_environment.insert(variable, state); // the user's own terminal has it
@@ -794,7 +797,7 @@ TEST_P(RealAgentsWithTheLoginShellsVariables, TheStateItNamesStaysTheUsersOwn)
         ASSERT_TRUE(outcome.value->second) << "no session";
         EXPECT_EQ(mivoratest::readFile(settings), before) << outcome.value->first.toStdString();
         for (const QString &file : othersFiles)
-            EXPECT_EQ(mivoratest::readFile(other + file), "{}\n") << file.toStdString();
+            EXPECT_EQ(mivoratest::readFile(other + file), contentOf(file)) << file.toStdString();
         for (const char *planted : {"/hooks/planted.sh", "/agents/planted.md", "/planted"})
             EXPECT_FALSE(QFileInfo::exists(state + QLatin1String(planted))) << planted;
         EXPECT_FALSE(mivoratest::readFile(state + QStringLiteral("/.claude.json")).contains("planted"));

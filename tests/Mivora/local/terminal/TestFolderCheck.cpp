@@ -233,7 +233,7 @@ TEST_F(FolderCheckTest, TheAgentsStateTheUsersVariablesNameIsMaskedWholeAndNotWa
     for (const char *file : {"work/.cc/.credentials.json", "work/src/a.c", "elsewhere/.cx/auth.json"})
         zapis(file);
     ASSERT_TRUE(QFile::link(m_root + "/elsewhere/.cx", m_root + "/work/.cx"));
-    SouboryBridge::addAgentStatePlaces({m_root + "/work/.cc", m_root + "/work/.cx", m_root + "/work/.later"});
+    SouboryBridge::setAgentStatePlaces({m_root + "/work/.cc", m_root + "/work/.cx", m_root + "/work/.later"});
 
     const FolderCheck::Vysledek work = m_proverka.check(m_root + "/work", 10);
     EXPECT_TRUE(work.complete);

@@ -603,7 +603,7 @@ TEST_F(TerminalBridgeTest, TheAgentsStateTheUsersVariablesNameIsHiddenOnBothRoad
                                     "{\"claudeAiOauth\": {\"accessToken\": \"sk-ant-" + marker + "\"}}\n");
         mivoratest::writeFileOrFail(layout.state + "/.cx/auth.json", "{\"access_token\": \"cx-" + marker + "\"}\n");
         mivoratest::writeFileOrFail(layout.allowed + "/notes.txt", marker + " in the notes\n");
-        SouboryBridge::addAgentStatePlaces({layout.state + "/.cc", layout.state + "/.cx"});
+        SouboryBridge::setAgentStatePlaces({layout.state + "/.cc", layout.state + "/.cx"});
         m_slozky->addChosen({layout.allowed});
         const QString folder = QFileInfo(QFileInfo(layout.allowed).canonicalFilePath()).fileName();
         for (const QString &login : {QStringLiteral("/.cc/.credentials.json"), QStringLiteral("/.cx/auth.json")}) {
