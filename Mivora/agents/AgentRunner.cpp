@@ -709,12 +709,23 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
             AgentLoginRefresh::Request refresh;
             refresh.tool = nastroj;
             refresh.program = foundProgram->cesta;
-            refresh.environment = env;
             refresh.home = shell().home();
             refresh.neededUntil =
                 QDateTime::currentMSecsSinceEpoch() + qint64((m_prostredi.taskLimit + s_refreshMarginS) * 1000);
             refresh.limit = m_prostredi.refreshLimit;
             refresh.clock = hodinyZ(m_prostredi);
+            // The user's program refreshes with what a run of it gets, its
+            // configuration read on a pool thread.
+            const QString tool = nastroj;
+            const QString home = refresh.home;
+            QCoro::Task<QProcessEnvironment> own =
+                // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
+                // constructor
+                inBackground([tool, env, home] { return ProviderVariables::forAgent(tool, env, home); });
+            refresh.environment = co_await std::move(own);
+            refresh.environment.insert(QStringLiteral("HOME"), home);
+            if (!self || self->m_rezervace->cancelled)
+                throw lintrel::LintrelError::cancelled();
             QCoro::Task<AgentLoginRefresh::Outcome> refreshing = AgentLoginRefresh::ensure(std::move(refresh));
             const AgentLoginRefresh::Outcome outcome = co_await std::move(refreshing);
             if (!self || self->m_rezervace->cancelled)
@@ -789,6 +800,7 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
         if (self)
             self->setSignInNeeded(nastroj, loginFailed, env);
     }
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     const auto withSignIn = [adapter, loginFailed](QString text) {
         if (loginFailed && !text.contains(adapter->signInAgain()))
             text += QStringLiteral("\n\n") + adapter->signInAgain();
