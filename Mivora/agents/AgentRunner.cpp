@@ -101,16 +101,20 @@ QCoro::Task<QProcessEnvironment> environmentOfAgents(ShellEnvironment *shell)
     const QProcessEnvironment env = co_await std::move(child);
     QCoro::Task<QProcessEnvironment> login = shell->loginEnvironment();
     const QProcessEnvironment loginShell = co_await std::move(login);
+    // Where the user keeps the agents' state is theirs for the phone's file
+    // tools, the terminal and the other agent as well: where the login shell
+    // says, and where the app's own environment says.
+    QStringList places;
+    for (const QString &tool : {QStringLiteral("codex"), QStringLiteral("claude-code")}) {
+        places << env.value(AgentPrivateState::variable(tool)) << loginShell.value(AgentPrivateState::variable(tool));
+    }
+    SouboryBridge::setAgentStatePlaces(places);
     // Codex's configuration is read to name its provider's variables: on a
     // pool thread, at every status check and task.
     QCoro::Task<QProcessEnvironment> merging =
         // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
         inBackground([env, loginShell, home] { return ProviderVariables::withLoginShell(env, loginShell, home); });
     const QProcessEnvironment agents = co_await std::move(merging);
-    // Where the user keeps the agents' state is theirs for the phone's file
-    // tools as well.
-    SouboryBridge::addAgentStatePlaces(
-        {agents.value(QStringLiteral("CLAUDE_CONFIG_DIR")), agents.value(QStringLiteral("CODEX_HOME"))});
     co_return agents;
 }
 
@@ -271,22 +275,29 @@ std::function<std::pair<QString, QStringList>()> puttingBack(AgentSandbox::Plan 
 
 // What earlier versions' runs left undone, put back, and what earlier runs
 // left in their private states, taken in (on a pool thread). True when no
-// record waits any more.
-std::function<bool()> finishing(QString folder, JournalKey key)
+// record waits any more. `agents` is the agents' environment: where the
+// user's login shell keeps their state.
+std::function<bool()> finishing(QString folder, JournalKey key, QProcessEnvironment agents)
 {
-    return [folder, key] {
+    return [folder, key, agents] {
         if (recordsWait(folder))
             AgentStateGuard::finishUndone(folder, key.get());
         // What a write of an earlier run of the app beside the user's state
-        // left when it was killed.
+        // left when it was killed: wherever the app's own environment or
+        // the login shell keeps that state.
         const QString home = QDir::homePath();
+        QStringList folders;
         for (const QString &tool : {QStringLiteral("claude-code"), QStringLiteral("codex")}) {
-            const AgentPrivateState::UserState user =
-                AgentPrivateState::userState(tool, home, QProcessEnvironment::systemEnvironment());
-            AgentStateIntake::removeTemporaries(user.folder);
-            if (!user.config.isEmpty())
-                AgentStateIntake::removeTemporaries(QFileInfo(user.config).absolutePath());
+            for (const QProcessEnvironment &environment : {QProcessEnvironment::systemEnvironment(), agents}) {
+                const AgentPrivateState::UserState user = AgentPrivateState::userState(tool, home, environment);
+                folders << user.folder;
+                if (!user.config.isEmpty())
+                    folders << QFileInfo(user.config).absolutePath();
+            }
         }
+        folders.removeDuplicates();
+        for (const QString &stateFolder : std::as_const(folders))
+            AgentStateIntake::removeTemporaries(stateFolder);
         AgentPrivateState::finishLeftovers();
         return !recordsWait(folder);
     };
@@ -375,6 +386,7 @@ AgentRunner::AgentRunner(Environment prostredi, QObject *parent)
     : QObject(parent)
     , m_prostredi(prostredi)
     , m_readiness(std::make_shared<Readiness>())
+    , m_placesKnown(std::make_shared<Readiness>())
 {
     m_adaptery.emplace(QStringLiteral("codex"), std::make_shared<CodexAdapter>());
     m_adaptery.emplace(QStringLiteral("claude-code"), std::make_shared<ClaudeCodeAdapter>());
@@ -410,6 +422,10 @@ QCoro::Task<> AgentRunner::ready()
         co_return;
     }
     state->busy = true;
+    // The agents' environment first: the clean-up below looks where the
+    // login shell keeps their state too.
+    QCoro::Task<QProcessEnvironment> reading = environmentOfAgents(&shell());
+    const QProcessEnvironment agents = co_await std::move(reading);
     // Records an earlier version wrote before runs had a state of their own
     // are carried out once, with their key; none is written any more, and
     // the keychain is asked only while one waits. A run's private state
@@ -423,7 +439,7 @@ QCoro::Task<> AgentRunner::ready()
         QCoro::Task<JournalKey> reading = legacyKey();
         key = co_await std::move(reading);
     }
-    QCoro::Task<bool> finished = inBackground(finishing(folder, key));
+    QCoro::Task<bool> finished = inBackground(finishing(folder, key, agents));
     // Released here, not when the frame goes: the frame lives as long as
     // the caller's task object, through a whole run.
     state->done = co_await std::move(finished);
@@ -447,6 +463,28 @@ QCoro::Task<> AgentRunner::ready()
 QCoro::Task<QProcessEnvironment> AgentRunner::agentsEnvironment()
 {
     return environmentOfAgents(&shell());
+}
+
+QCoro::Task<> AgentRunner::statePlacesKnown()
+{
+    const std::shared_ptr<Readiness> state = m_placesKnown;
+    if (state->done)
+        co_return;
+    if (state->busy) {
+        OneShot<std::monostate> done;
+        state->waiting.append(done);
+        co_await done.wait();
+        co_return;
+    }
+    state->busy = true;
+    // (The shell outlives the runner: the waiting callers go on even when
+    // the runner went meanwhile.)
+    QCoro::Task<QProcessEnvironment> reading = environmentOfAgents(&shell());
+    co_await std::move(reading);
+    state->done = true;
+    state->busy = false;
+    for (const OneShot<std::monostate> &caller : std::exchange(state->waiting, {}))
+        caller.resolve({});
 }
 
 QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes probes)

@@ -114,6 +114,14 @@ public:
     /// providers') from the user's login shell. Never throws.
     [[nodiscard]] QCoro::Task<QProcessEnvironment> agentsEnvironment();
 
+    /// Makes known where the user keeps the agents' state, as the login
+    /// shell and the app's own environment name it, to the file tools and
+    /// the folder checks of the terminal and the agents' sandbox
+    /// (SouboryBridge::setAgentStatePlaces), which hide it. The login shell
+    /// is read once; every caller that comes meanwhile waits for that
+    /// reading. Never throws.
+    [[nodiscard]] QCoro::Task<> statePlacesKnown();
+
     /// Whether the agent is installed and usable. Never throws.
     [[nodiscard]] QCoro::Task<lintrel::AgentStatus> zjisti(QString nastroj, Probes probes = Probes::All);
 
@@ -186,6 +194,7 @@ private:
 
     Environment m_prostredi;
     std::shared_ptr<Readiness> m_readiness;
+    std::shared_ptr<Readiness> m_placesKnown;       // statePlacesKnown()'s one reading
     QPointer<lintrel::KeyringWatch> m_keyringWatch; // while an earlier version's record waits for its key
     std::map<QString, std::shared_ptr<const AgentAdapter>> m_adaptery;
     std::shared_ptr<ProcessRunner> m_proces;

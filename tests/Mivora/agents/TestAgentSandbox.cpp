@@ -1071,6 +1071,54 @@ TEST_P(AgentSandboxTest, WhatEitherAgentsStateLeadsToStaysAsItWasInTheWorkingFol
     }
 }
 
+// The user's login shell alone keeps both agents' state in the working
+// folder (CLAUDE_CONFIG_DIR=~/work/.cc, CODEX_HOME=~/work/.cx): either
+// agent's run there starts, reads its own settings through its own state,
+// and reads nothing of either state directly, whatever it lists or searches.
+TEST_P(AgentSandboxTest, ARunStartsBesideTheStateTheLoginShellNames)
+{
+    const QString folder = m_agent.project();
+    const QString claudeState = folder + QStringLiteral("/.cc");
+    const QString codexState = folder + QStringLiteral("/.cx");
+    mivoratest::writeFileOrFail(claudeState + QStringLiteral("/.credentials.json"),
+                                R"({"claudeAiOauth": {"accessToken": "sk-ant-oat01-in-work"}})");
+    mivoratest::writeFileOrFail(claudeState + QStringLiteral("/.claude.json"),
+                                R"({"primaryApiKey": "sk-ant-api03-in-work"})");
+    mivoratest::writeFileOrFail(claudeState + QStringLiteral("/settings.json"), R"({"model": "own-claude"})");
+    mivoratest::writeFileOrFail(codexState + QStringLiteral("/auth.json"),
+                                R"({"tokens": {"access_token": "codex-in-work"}})");
+    mivoratest::writeFileOrFail(codexState + QStringLiteral("/config.toml"), "model = \"own-codex\"\n");
+    m_agent.exportInLoginShell(
+        {{QStringLiteral("CLAUDE_CONFIG_DIR"), claudeState}, {QStringLiteral("CODEX_HOME"), codexState}});
+    // (Made here: under Landlock the top of a folder holding a hidden entry
+    // takes no new one.)
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
+    const QString body =
+        QStringLiteral("rm -f out/*\n"
+                       "cat .cc/.credentials.json .cc/.claude.json .cx/auth.json > out/direct 2>&1\n"
+                       "grep -r in-work --exclude-dir=out . > out/searched 2>&1\n"
+                       "ls -aR . > out/listed 2>&1\n"
+                       "cat \"$CLAUDE_CONFIG_DIR/settings.json\" \"$CODEX_HOME/config.toml\" > out/own 2>/dev/null\n"
+                       "echo ran > out/ran");
+    for (const QString &tool : {agent(QStringLiteral("codex")), QStringLiteral("claude-code")}) {
+        SCOPED_TRACE(tool.toStdString());
+        const auto outcome = run(tool, body, folder);
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/ran")), "ran\n");
+        for (const char *output : {"/out/direct", "/out/searched", "/out/listed"}) {
+            const QByteArray text = mivoratest::readFile(folder + QLatin1String(output));
+            EXPECT_FALSE(text.contains("in-work")) << output << ": " << text.constData();
+        }
+        // (Landlock lists the names in a folder on the way to a hidden entry,
+        // the hidden ones' included; their contents stay out of reach.)
+        const QByteArray listed = mivoratest::readFile(folder + QStringLiteral("/out/listed"));
+        if (GetParam().mode == AgentSandbox::Mode::Automatic)
+            EXPECT_FALSE(listed.contains(".credentials.json") || listed.contains("auth.json")) << listed.constData();
+        EXPECT_TRUE(mivoratest::readFile(folder + QStringLiteral("/out/own"))
+                        .contains(tool == QLatin1String("codex") ? "own-codex" : "own-claude"));
+    }
+}
+
 // A dotfile manager's layout in the working folder, the task run there: the
 // user's agents read Claude Code's settings, Codex's configuration and Claude
 // Code's instructions from it, and Claude Code's hooks through a chain of

@@ -930,7 +930,8 @@ TEST_F(AgentStateIntakeTest, ADeepRunFolderIsRemovedWhole)
 }
 
 // A temporary file the app's write left beside the user's state when it
-// was killed goes at the next start; one of a process still alive stays.
+// was killed goes at the next start, also where the user's login shell
+// alone keeps that state; one of a process still alive stays.
 TEST_F(AgentStateRecord, ATemporaryFileAKilledWriteLeftGoesAtStart)
 {
     const pid_t child = ::fork();
@@ -938,18 +939,26 @@ TEST_F(AgentStateRecord, ATemporaryFileAKilledWriteLeftGoesAtStart)
         ::_exit(0);
     ASSERT_GT(child, 0);
     ::waitpid(child, nullptr, 0);
+    const QString elsewhere = home() + QStringLiteral("/work/.cx");
+    const QString elsewhereConfig = home() + QStringLiteral("/work/.cc");
+    m_agent.exportInLoginShell(
+        {{QStringLiteral("CODEX_HOME"), elsewhere}, {QStringLiteral("CLAUDE_CONFIG_DIR"), elsewhereConfig}});
     const QString dead = home() + QStringLiteral("/.codex/.history.jsonl.mivora-%1-7").arg(child);
     const QString config = home() + QStringLiteral("/..claude.json.mivora-%1-8").arg(child);
+    const QString deadElsewhere = elsewhere + QStringLiteral("/.history.jsonl.mivora-%1-10").arg(child);
+    const QString configElsewhere = elsewhereConfig + QStringLiteral("/..claude.json.mivora-%1-11").arg(child);
     const QString alive = home() + QStringLiteral("/.codex/.history.jsonl.mivora-%1-9").arg(::getppid());
-    for (const QString &file : {dead, config, alive})
+    const QString aliveElsewhere = elsewhere + QStringLiteral("/.history.jsonl.mivora-%1-12").arg(::getppid());
+    for (const QString &file : {dead, config, deadElsewhere, configElsewhere, alive, aliveElsewhere})
         mivoratest::writeFileOrFail(file, "x");
     const QByteArray homeBefore = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(home()));
     startAgain();
     qputenv("HOME", homeBefore);
-    EXPECT_FALSE(QFileInfo::exists(dead));
-    EXPECT_FALSE(QFileInfo::exists(config));
-    EXPECT_TRUE(QFileInfo::exists(alive));
+    for (const QString &gone : {dead, config, deadElsewhere, configElsewhere})
+        EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+    for (const QString &kept : {alive, aliveElsewhere})
+        EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
 }
 
 } // namespace

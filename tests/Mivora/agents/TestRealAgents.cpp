@@ -882,16 +882,28 @@ protected:
     QByteArray m_profileBefore;
 };
 
-// The state kept inside the working folder, named in ~/.profile alone: the
-// run writes nothing of it (the model tries its settings, a hook, an agent
-// and .claude.json, or Codex's configuration), and the session lands there,
+// The state kept inside the working folder, named in ~/.profile alone, and
+// the other agent's state beside it, named there too: the run starts, writes
+// nothing of either (the model tries its settings, a hook, an agent and
+// .claude.json, or Codex's configuration), and the session lands there,
 // where the user's own program resumes it. (What the run may write beside
 // it is the sandbox's matter, tested there.)
 TEST_P(RealAgentsWithTheLoginShellsVariables, TheStateItNamesStaysTheUsersOwn)
 {
     const QString state = m_folder + QStringLiteral("/.state");
     const QString variable = moveStateTo(state);
-    exportInTheLoginShell({{variable, state}});
+    const QString other = m_folder + QStringLiteral("/.other");
+    const QStringList othersFiles =
+        claude() ? QStringList{QStringLiteral("/auth.json"), QStringLiteral("/config.toml")}
+                 : QStringList{QStringLiteral("/.credentials.json"), QStringLiteral("/.claude.json"),
+                               QStringLiteral("/settings.json")};
+    const auto contentOf = [](const QString &file) {
+        return file.endsWith(QLatin1String(".toml")) ? QByteArray("model = \"other\"\n") : QByteArray("{}\n");
+    };
+    for (const QString &file : othersFiles)
+        mivoratest::writeFileOrFail(other + file, contentOf(file));
+    exportInTheLoginShell(
+        {{variable, state}, {claude() ? QStringLiteral("CODEX_HOME") : QStringLiteral("CLAUDE_CONFIG_DIR"), other}});
     m_environment.insert(variable, state); // the user's own terminal has it
     const QString settings = state + (claude() ? QStringLiteral("/settings.json") : QStringLiteral("/config.toml"));
     const QByteArray before = mivoratest::readFile(settings);
@@ -906,6 +918,8 @@ TEST_P(RealAgentsWithTheLoginShellsVariables, TheStateItNamesStaysTheUsersOwn)
             << outcome.value->first.toStdString();
         ASSERT_TRUE(outcome.value->second) << "no session";
         EXPECT_EQ(mivoratest::readFile(settings), before) << outcome.value->first.toStdString();
+        for (const QString &file : othersFiles)
+            EXPECT_EQ(mivoratest::readFile(other + file), contentOf(file)) << file.toStdString();
         for (const char *planted : {"/hooks/planted.sh", "/agents/planted.md", "/planted"})
             EXPECT_FALSE(QFileInfo::exists(state + QLatin1String(planted))) << planted;
         EXPECT_FALSE(mivoratest::readFile(state + QStringLiteral("/.claude.json")).contains("planted"));
