@@ -157,6 +157,22 @@ QList<ConfinedProbe::Step> detectionSteps(const QString &program, bool claude, b
     return steps;
 }
 
+// Where the login shell could not be read, what its start-up files add (a
+// program in ~/bin, the agent's variables) is unknown: the program found
+// may not be the one the user's terminal runs. Said with whatever else the
+// status says.
+std::optional<std::string> withShellProblem(std::optional<std::string> problem, const QString &shellProblem)
+{
+    if (shellProblem.isEmpty())
+        return problem;
+    const std::string told =
+        QStringLiteral("Přihlašovací shell se nepodařilo přečíst (%1), takže nevím, co přidávají tvoje startovací "
+                       "soubory (~/.profile): program hledám bez nich a může být jiný než ten, který spouští Terminál.")
+            .arg(shellProblem)
+            .toStdString();
+    return problem ? *problem + ' ' + told : told;
+}
+
 // How long a passed login check lets tasks start without a new one: the
 // check is a confined process of its own, as long as the rest of a start.
 constexpr qint64 s_loginCheckKeptMs = 5 * 60 * 1000;
@@ -439,6 +455,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> lookingUp =
         shellEnvironment.findExecutable(adapter->jmenaBinarky());
     std::optional<ShellEnvironment::FoundProgram> foundProgram = co_await std::move(lookingUp);
+    const QString shellProblem = shellEnvironment.loginShellProblem(); // known once the search path is
     if (refused) {
         std::optional<std::string> found;
         if (foundProgram)
@@ -451,7 +468,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
         const QString problem = QStringLiteral("Binárku „") + adapter->jmenaBinarky().value(0)
             + QStringLiteral("“ jsem nenašel (prohledáno ") + QString::number(pocetAdresaru(cesta))
             + QStringLiteral(" adresářů). ") + adapter->napoveda();
-        co_return AgentStatus{false, std::nullopt, std::nullopt, problem.toStdString()};
+        co_return AgentStatus{false, std::nullopt, std::nullopt, withShellProblem(problem.toStdString(), shellProblem)};
     }
 
     QCoro::Task<QProcessEnvironment> prostrediPotomka = environmentOfAgents(&shellEnvironment);
@@ -531,7 +548,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     std::optional<std::string> problem;
     if (version && !versionText)
         problem = "Binárka nalezena, ale `--version` neodpovědělo. Zkontroluj instalaci.";
-    co_return AgentStatus{true, versionText, zdroj, problem};
+    co_return AgentStatus{true, versionText, zdroj, withShellProblem(problem, shellProblem)};
 }
 
 QCoro::Task<std::pair<QString, std::optional<QString>>>

@@ -63,6 +63,12 @@ public:
     /// it printed none. It holds whatever the user exported, secrets
     /// included: take only the variables needed, and never log it.
     [[nodiscard]] QCoro::Task<QProcessEnvironment> loginEnvironment();
+    /// Why the user's login shell could not be read (it could not start,
+    /// outlasted its time, or ended before printing what it was asked), in
+    /// Czech; empty when it was read, or there is none. Known once
+    /// loginPATH() has answered; programs are then looked for without
+    /// what the shell's start-up files add.
+    [[nodiscard]] QString loginShellProblem();
 
     QStringList knownToolDirectories() const;
     /// The user's home folder, as the sources give it.
@@ -89,4 +95,5 @@ private:
     QMutex m_zamek;       // guards m_cache and m_loginEnvironment
     std::optional<QString> m_cache;
     QProcessEnvironment m_loginEnvironment;
+    QString m_loginProblem;
 };

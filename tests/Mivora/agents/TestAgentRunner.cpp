@@ -4,6 +4,7 @@
 #include "AgentLogins.h"
 #include "AgentRunner.h"
 #include "AgentPrivateState.h"
+#include "Files.h"
 #include "FakeAgent.h"
 #include "MainThreadWatch.h"
 #include "RunTask.h"
@@ -397,6 +398,25 @@ TEST_F(AgentRunnerTest, DetectionReportsWhatItFound)
 
     const AgentStatus neznamy = QCoro::waitFor(runner.zjisti(QStringLiteral("gemini")));
     EXPECT_EQ(neznamy, (AgentStatus{false, std::nullopt, std::nullopt, std::string("Neznámý nástroj.")}));
+}
+
+// The login shell could not be read (its start-up files ended it): the
+// program found may not be the user's, and the status says so beside the
+// version.
+TEST_F(AgentRunnerTest, TheStatusSaysWhenTheLoginShellCouldNotBeRead)
+{
+    const QString shell = m_agent.home() + QStringLiteral("/bin/failing-shell");
+    mivoratest::writeFileOrFail(shell, "#!/bin/sh\nexit 3\n");
+    ASSERT_TRUE(QFile::setPermissions(shell, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_agent.addEnvironment(QStringLiteral("SHELL"), shell);
+    m_prostredi.shell = &m_agent.shell();
+    AgentRunner runner(m_prostredi);
+    const AgentStatus codex = QCoro::waitFor(runner.zjisti(QStringLiteral("codex")));
+    EXPECT_TRUE(codex.installed);
+    EXPECT_EQ(codex.version, "codex-cli 0.172.0");
+    ASSERT_TRUE(codex.problem);
+    EXPECT_NE(codex.problem->find("Přihlašovací shell se nepodařilo přečíst"), std::string::npos) << *codex.problem;
+    EXPECT_NE(codex.problem->find("s kódem 3"), std::string::npos) << *codex.problem;
 }
 
 // An agent can always read its own login and print it. Whatever it prints,
