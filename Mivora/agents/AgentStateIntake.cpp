@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -808,14 +809,22 @@ QStringList AgentStateIntake::projectKeys()
 
 QByteArray AgentStateIntake::projectName(const QString &path)
 {
-    // As Claude Code names it: every character but an ASCII letter or digit
-    // becomes "-".
-    QByteArray name = path.toUtf8();
-    for (char &c : name) {
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            c = '-';
+    // As Claude Code names it: each UTF-16 unit but an ASCII letter or digit
+    // becomes "-" (a letter outside the basic plane two); a long name is cut
+    // and told apart by a hash of the whole path, its string hash (31 times
+    // the hash so far plus the unit, in 32 bits) as a magnitude in base 36.
+    QByteArray name(path.size(), '-');
+    qint32 hash = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t unit = path.at(i).unicode();
+        hash = qint32(quint32(hash) * 31U + unit);
+        if ((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9'))
+            name[i] = char(unit);
     }
-    return name;
+    if (name.size() <= projectNameLength)
+        return name;
+    name.truncate(projectNameLength);
+    return name + '-' + QByteArray::number(std::abs(qint64(hash)), 36);
 }
 
 void AgentStateIntake::removeTemporaries(const QString &folder)

@@ -72,8 +72,12 @@ public:
     static QStringList configKeys();
     static QStringList projectKeys();
 
-    /// Claude Code's project folder name for the working folder `path`.
+    /// Claude Code's project folder name for the working folder `path`:
+    /// each UTF-16 unit but an ASCII letter or digit becomes "-"; a name
+    /// longer than `projectNameLength` is cut there and gets "-" and a hash
+    /// of the whole path.
     static QByteArray projectName(const QString &path);
+    static constexpr qsizetype projectNameLength = 200;
 
     /// Removes what a write of this app beside the user's state left
     /// (".<name>.mivora-<pid>-<n>") when the process that made it is gone.

@@ -930,6 +930,36 @@ TEST_F(AgentStateIntakeTest, ADeepRunFolderIsRemovedWhole)
     EXPECT_FALSE(QFileInfo::exists(run));
 }
 
+// Claude Code's name of a working folder's project, as the real program
+// made them: each UTF-16 unit but an ASCII letter or digit a "-", and a
+// name over 200 units cut there, with a hash of the whole path.
+TEST(AgentStateIntakeName, IsTheProjectFolderClaudeCodeMakes)
+{
+    const QString base = QStringLiteral("/tmp/pn61/home/");
+    const QString named = QStringLiteral("-tmp-pn61-home-");
+    const struct {
+        QString path;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("/home/u/Stažené/proj"), QStringLiteral("-home-u-Sta-en--proj")},
+        {base + QStringLiteral("Stažené/proj"), named + QStringLiteral("Sta-en--proj")},
+        {base + QStringLiteral("Obrázky a Veřejné/ž"), named + QStringLiteral("Obr-zky-a-Ve-ejn---")},
+        {base + QStringLiteral("emoji😀x/proj"), named + QStringLiteral("emoji--x-proj")},
+        {base + QString(182, QLatin1Char('b')) + QStringLiteral("/q"), named + QString(182, QLatin1Char('b')) + "-q"},
+        {base + QString(183, QLatin1Char('b')) + QStringLiteral("/q"), named + QString(183, QLatin1Char('b')) + "-q"},
+        {base + QString(184, QLatin1Char('b')) + QStringLiteral("/q"),
+         named + QString(184, QLatin1Char('b')) + QStringLiteral("--d662ql")},
+        {base + QString(240, QLatin1Char('a')) + QStringLiteral("/p"),
+         named + QString(185, QLatin1Char('a')) + QStringLiteral("-ihmbfi")},
+        {base + QString(231, QLatin1Char('d')) + QStringLiteral("/p"),
+         named + QString(185, QLatin1Char('d')) + QStringLiteral("-8bf0pw")},
+        {base + QString(170, QLatin1Char('c')) + QStringLiteral("😀").repeated(20) + QStringLiteral("ž"),
+         named + QString(170, QLatin1Char('c')) + QString(15, QLatin1Char('-')) + QStringLiteral("-kkhcov")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QString::fromLatin1(AgentStateIntake::projectName(c.path)), c.name) << c.path.toStdString();
+}
+
 // A temporary file the app's write left beside the user's state when it
 // was killed goes at the next start; one of a process still alive stays.
 TEST_F(AgentStateRecord, ATemporaryFileAKilledWriteLeftGoesAtStart)
