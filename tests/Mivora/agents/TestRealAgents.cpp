@@ -867,9 +867,10 @@ TEST_P(RealAgentsOnBothRoads, ARunWithAnotherHomeLeavesTheAccountsHomeAlone)
 }
 
 // Where the program keeps a session: Claude Code in a project folder named
-// after the working folder's path (a folder with a diacritic, a long path).
-// The app's run lands its session there, the app's next task resumes it,
-// and so does the user's own program.
+// after the working folder's path (a folder with a diacritic, a long path),
+// either program in a folder the user keeps behind a link of their own (a
+// link manager, a bigger disk). The app's run lands its session there, the
+// app's next task resumes it, and so does the user's own program.
 class RealAgentsWhereTheSessionsLie : public RealAgentsOnBothRoads
 {
 protected:
@@ -917,6 +918,23 @@ TEST_P(RealAgentsWhereTheSessionsLie, InAFolderWithADiacriticOrALongPath)
             SCOPED_TRACE(road.name);
             runAndResume(road, resolved, kept);
         }
+    }
+}
+
+TEST_P(RealAgentsWhereTheSessionsLie, KeptBehindALinkOfTheUsers)
+{
+    const QString entry =
+        m_home + (claude() ? QStringLiteral("/.claude/projects") : QStringLiteral("/.codex/sessions"));
+    const QString target =
+        m_home + (claude() ? QStringLiteral("/disk/claude-projects") : QStringLiteral("/disk/codex-sessions"));
+    QDir(entry).removeRecursively();
+    QDir(target).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(target));
+    ASSERT_TRUE(QFile::link(target, entry));
+    for (const Road &road : s_roads) {
+        SCOPED_TRACE(road.name);
+        runAndResume(road, m_folder, target);
+        EXPECT_TRUE(QFileInfo(entry).isSymLink());
     }
 }
 
