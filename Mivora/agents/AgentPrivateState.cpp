@@ -1,5 +1,6 @@
 #include "AgentPrivateState.h"
 
+#include "AgentLogin.h"
 #include "AgentStateGuard.h"
 #include "AgentStateIntake.h"
 #include "StateFiles.h"
@@ -97,6 +98,20 @@ qint64 copyFile(const QString &source, int at, const char *name, QByteArray *con
     ::close(in);
     ::close(out);
     return ok ? total : -1;
+}
+
+// Writes `content` as the new file `name` of the folder `at`, readable by
+// the user alone.
+bool writeNew(int at, const char *name, const QByteArray &content)
+{
+    const int out = ::openat(at, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0)
+        return false;
+    const bool written = writeAll(out, content.constData(), content.size());
+    ::close(out);
+    if (!written)
+        ::unlinkat(at, name, 0);
+    return written;
 }
 
 // Where the links in the entry `name` of `at` lead (read where each lies),
@@ -475,10 +490,17 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
             if (isLock(name))
                 continue;
             if (name == login) {
-                QByteArray content;
-                if (copyFile(entry, into, name.constData(), &content) >= 0)
-                    start.login = AgentStateIntake::hashOf(content);
-                sodium_memzero(content.data(), size_t(content.size()));
+                // The run gets the access token alone: with the refresh
+                // token it could spend the user's login (AgentLogin).
+                std::optional<QByteArray> content = AgentLogin::read(entry);
+                std::optional<QByteArray> runs =
+                    content ? AgentLogin::withoutRefreshToken(tool, *content) : std::nullopt;
+                if (runs && writeNew(into, name.constData(), *runs))
+                    start.login = AgentStateIntake::hashOf(*runs);
+                if (content)
+                    AgentLogin::wipe(*content);
+                if (runs)
+                    AgentLogin::wipe(*runs);
                 continue;
             }
             // (Claude Code's configuration kept in its folder is copied below.)

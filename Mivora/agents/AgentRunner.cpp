@@ -1,5 +1,7 @@
 #include "AgentRunner.h"
 
+#include "AgentLogin.h"
+#include "AgentLoginRefresh.h"
 #include "AgentPrivateState.h"
 #include "AgentReaper.h"
 #include "AgentSecrets.h"
@@ -23,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -196,6 +199,9 @@ std::optional<std::string> withShellProblem(std::optional<std::string> problem, 
     return problem ? *problem + ' ' + told : told;
 }
 
+// Beyond the run's time limit, how long a run's access token must last.
+constexpr double s_refreshMarginS = 5 * 60;
+
 // How long a passed login check lets tasks start without a new one: the
 // check is a confined process of its own, as long as the rest of a start.
 constexpr qint64 s_loginCheckKeptMs = 5 * 60 * 1000;
@@ -230,6 +236,18 @@ QByteArray loginCheckBasis(const QString &program, const QProcessEnvironment &en
     identity(user.folder + QStringLiteral("/.credentials.json"));
     identity(user.folder + QStringLiteral("/settings.json"));
     return hash.result();
+}
+
+// What tells the user's login file of `tool` from another: a hash of its
+// content (empty when there is none).
+QByteArray loginIdentity(const QString &tool, const QString &home, const QProcessEnvironment &env)
+{
+    std::optional<QByteArray> content = AgentLogin::read(AgentLoginRefresh::loginFile(tool, home, env));
+    if (!content)
+        return {};
+    QByteArray identity = AgentStateIntake::hashOf(*content);
+    AgentLogin::wipe(*content);
+    return identity;
 }
 
 using JournalKey = std::shared_ptr<const lintrel::SymmetricKey>;
@@ -360,6 +378,19 @@ AgentRunner::Chyba AgentRunner::Chyba::prazdnaInstrukce()
 AgentRunner::Chyba AgentRunner::Chyba::cannotConfine(const QString &text)
 {
     return {Case::cannotConfine, text.toStdString()};
+}
+AgentRunner::Chyba AgentRunner::Chyba::signInNeeded(const QString &text)
+{
+    return {Case::signInNeeded, text.toStdString()};
+}
+
+QString AgentRunner::signInProblem(const QString &tool)
+{
+    if (tool == QLatin1String("codex"))
+        return QStringLiteral("Codex je nainstalovaný, ale přihlášení není platné. V Terminálu spusť `codex login` a "
+                              "potom zde klikni na Zjistit znovu.");
+    return QStringLiteral("Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V "
+                          "Terminálu spusť `claude auth login` a potom zde klikni na Zjistit znovu.");
 }
 
 AgentRunner::AgentRunner(Environment prostredi, QObject *parent)
@@ -497,6 +528,12 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
 
     QCoro::Task<QProcessEnvironment> prostrediPotomka = environmentOfAgents(&shellEnvironment);
     const QProcessEnvironment env = co_await std::move(prostrediPotomka);
+    // An agent whose last run failed on its sign-in needs one, whatever its
+    // program answers from its files (a spent refresh token reads as
+    // signed in), until the user's login is another one.
+    if (self && self->signInStillNeeded(adapter->id(), env))
+        co_return AgentStatus{false, std::nullopt, foundProgram->adresar.toStdString(),
+                              signInProblem(adapter->id()).toStdString()};
     QCoro::Task<QString> pathLookup = shellEnvironment.loginPATH();
     const QString searchPath = co_await std::move(pathLookup);
     // The probes run confined like a terminal command (whatever was planted
@@ -636,6 +673,36 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     std::optional<ShellEnvironment::FoundProgram> foundProgram = co_await std::move(lookingUp);
     if (!self || self->m_rezervace->cancelled)
         throw lintrel::LintrelError::cancelled();
+    // A run gets the login without its refresh token: should its access
+    // token end during the run, the user's own program refreshes it first.
+    // (An agent whose sign-in is known to be needed is refused below.)
+    if (foundProgram) {
+        QCoro::Task<QProcessEnvironment> agentsEnvironment = environmentOfAgents(&shell());
+        const QProcessEnvironment env = co_await std::move(agentsEnvironment);
+        if (!self || self->m_rezervace->cancelled)
+            throw lintrel::LintrelError::cancelled();
+        if (!self->signInStillNeeded(nastroj, env)) {
+            AgentLoginRefresh::Request refresh;
+            refresh.tool = nastroj;
+            refresh.program = foundProgram->cesta;
+            refresh.environment = env;
+            refresh.home = shell().home();
+            refresh.neededUntil =
+                QDateTime::currentMSecsSinceEpoch() + qint64((m_prostredi.taskLimit + s_refreshMarginS) * 1000);
+            refresh.limit = m_prostredi.refreshLimit;
+            refresh.clock = hodinyZ(m_prostredi);
+            QCoro::Task<AgentLoginRefresh::Outcome> refreshing = AgentLoginRefresh::ensure(std::move(refresh));
+            const AgentLoginRefresh::Outcome outcome = co_await std::move(refreshing);
+            if (!self || self->m_rezervace->cancelled)
+                throw lintrel::LintrelError::cancelled();
+            if (outcome == AgentLoginRefresh::Outcome::Failed) {
+                self->setSignInNeeded(nastroj, true, env);
+                throw Chyba::signInNeeded(AgentLoginRefresh::failure(nastroj));
+            }
+            if (outcome == AgentLoginRefresh::Outcome::Refreshed)
+                self->setSignInNeeded(nastroj, false, env);
+        }
+    }
     QCoro::Task<lintrel::AgentStatus> detection = self->zjisti(nastroj, Probes::WhatATaskNeeds);
     std::optional<QCoro::Task<Prepared>> preparation;
     if (foundProgram)
@@ -690,8 +757,24 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
         throw lintrel::LintrelError::cancelled();
     if (v.vyprselCas)
         throw lintrel::LintrelError::timedOut(static_cast<std::int64_t>(m_prostredi.taskLimit));
+    // A run that failed on its sign-in says how to sign in again, whatever
+    // its exit status, and the agent needs a sign-in until one works; a
+    // run that worked shows the sign-in works.
+    const bool failed = !prubeh.chyba.isEmpty() || v.navratovyKod != 0;
+    const bool loginFailed = failed && (adapter->isLoginFailure(prubeh.chyba) || adapter->isLoginFailure(v.stdErr));
+    if (loginFailed || (!failed && self->signInNeeded(nastroj))) {
+        QCoro::Task<QProcessEnvironment> agentsEnvironment = environmentOfAgents(&shell());
+        const QProcessEnvironment env = co_await std::move(agentsEnvironment);
+        if (self)
+            self->setSignInNeeded(nastroj, loginFailed, env);
+    }
+    const auto withSignIn = [adapter, loginFailed](QString text) {
+        if (loginFailed && !text.contains(adapter->signInAgain()))
+            text += QStringLiteral("\n\n") + adapter->signInAgain();
+        return text;
+    };
     if (!prubeh.chyba.isEmpty())
-        throw lintrel::LintrelError::toolFailed(adapter->id().toStdString(), prubeh.chyba.toStdString());
+        throw lintrel::LintrelError::toolFailed(adapter->id().toStdString(), withSignIn(prubeh.chyba).toStdString());
     if (v.navratovyKod == 0) {
         QString odpoved = !prubeh.zaver.isEmpty()       ? prubeh.zaver
                           : !prubeh.posledniText.isEmpty() ? prubeh.posledniText
@@ -704,7 +787,8 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     const QString chyby = v.stdErr.trimmed();
     throw lintrel::LintrelError::toolFailed(
         adapter->id().toStdString(),
-        (chyby.isEmpty() ? QStringLiteral("Proces skončil s kódem %1.").arg(v.navratovyKod) : chyby).toStdString());
+        withSignIn(chyby.isEmpty() ? QStringLiteral("Proces skončil s kódem %1.").arg(v.navratovyKod) : chyby)
+            .toStdString());
 }
 
 // The handler of one run's output lines. Built outside the coroutine: a
@@ -983,6 +1067,33 @@ void AgentRunner::setBezici(std::optional<Bezici> hodnota)
         return;
     m_bezici = std::move(hodnota);
     Q_EMIT beziciChanged();
+}
+
+void AgentRunner::setSignInNeeded(const QString &tool, bool needed, const QProcessEnvironment &env)
+{
+    if (!needed) {
+        if (m_signInNeeded.erase(tool) > 0)
+            Q_EMIT signInNeededChanged(tool);
+        return;
+    }
+    const bool changed = m_signInNeeded.count(tool) == 0;
+    m_signInNeeded[tool] = loginIdentity(tool, shell().home(), env);
+    if (changed)
+        Q_EMIT signInNeededChanged(tool);
+}
+
+bool AgentRunner::signInStillNeeded(const QString &tool, const QProcessEnvironment &env)
+{
+    const auto found = m_signInNeeded.find(tool);
+    if (found == m_signInNeeded.end())
+        return false;
+    if (found->second == loginIdentity(tool, shell().home(), env))
+        return true;
+    // The user signed in again (or the login changed some other way): a
+    // check of the new one decides.
+    m_signInNeeded.erase(found);
+    Q_EMIT signInNeededChanged(tool);
+    return false;
 }
 
 ShellEnvironment &AgentRunner::shell() const

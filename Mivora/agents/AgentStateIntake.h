@@ -72,7 +72,7 @@ public:
     /// again at the next try. `failure` then says what was not taken in and
     /// why, in Czech words that fit after "z tohoto běhu" or a count of
     /// runs. `notes` gets what the user should be told (what was left out,
-    /// a login that was not taken, a place the intake does not write to).
+    /// a place the intake does not write to).
     static bool takeIn(const QString &run, QString *failure, QStringList *notes = nullptr,
                        const QStringList &reported = {});
 

@@ -146,6 +146,12 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Environment prostr
             m_hlas->setShortcutSources(prostredi.shortcutSources());
     }
     m_agenti = std::make_unique<AgentRunner>(prostredi.agenti);
+    // An agent whose run failed on its sign-in is shown as needing one (the
+    // row, the phone's status, the tool list), and shown usable again once
+    // a run or a check succeeds.
+    connect(m_agenti.get(), &AgentRunner::signInNeededChanged, this, [this](const QString &nastroj) {
+        startDetached(detectAgain(nastroj), "agent detection after a sign-in change");
+    });
     m_historieAgentu = std::make_unique<HistorieAgentu>(
         prostredi.dataFolder.isEmpty() ? HistorieAgentu::defaultFolder() : prostredi.dataFolder);
     if (prostredi.opener)
@@ -342,6 +348,20 @@ void Companion::setStavCodexu(AgentStatus hodnota)
         return;
     m_stavCodexu = std::move(hodnota);
     Q_EMIT stavCodexuChanged();
+}
+
+QCoro::Task<> Companion::detectAgain(QString nastroj)
+{
+    QPointer<Companion> self(this);
+    QCoro::Task<AgentStatus> detection = m_agenti->zjisti(nastroj);
+    AgentStatus stav = co_await std::move(detection);
+    if (!self)
+        co_return;
+    if (nastroj == QLatin1String("codex"))
+        setStavCodexu(std::move(stav));
+    else
+        setStavClauda(std::move(stav));
+    co_await odesliStav();
 }
 
 void Companion::setPostaDostupna(bool hodnota)

@@ -20,6 +20,7 @@ case "$1" in
   auth)
     exit "$(cat "$d/auth-exit" 2>/dev/null || echo 0)";;
 esac
+if [ -f "$d/command-$1.sh" ]; then . "$d/command-$1.sh"; exit; fi
 n=$(( $(cat "$d/count" 2>/dev/null || echo 0) + 1 ))
 echo "$n" > "$d/count"
 for a in "$@"; do printf '%s\0' "$a"; done > "$d/args-$n"
@@ -90,6 +91,11 @@ void FakeAgent::setRun(const QString &jmeno, const QString &telo, int cislo)
 {
     zapis(control(jmeno) + (cislo == 0 ? QStringLiteral("/run.sh") : QStringLiteral("/run-%1.sh").arg(cislo)),
           telo + QLatin1Char('\n'));
+}
+
+void FakeAgent::setCommand(const QString &jmeno, const QString &command, const QString &telo)
+{
+    zapis(control(jmeno) + QStringLiteral("/command-%1.sh").arg(command), telo + QLatin1Char('\n'));
 }
 
 void FakeAgent::setVersion(const QString &jmeno, const QString &text, bool toStderr)

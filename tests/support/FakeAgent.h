@@ -41,6 +41,9 @@ public:
     void setVersion(const QString &jmeno, const QString &text, bool toStderr = false);
     /// A body run before "--version" answers (e.g. "sleep 1").
     void setBeforeVersion(const QString &jmeno, const QString &telo);
+    /// The `sh` body run for the command `command` (the first argument,
+    /// "plugin" say) instead of a run; not counted as a run.
+    void setCommand(const QString &jmeno, const QString &command, const QString &telo);
     /// The exit status of "auth status --json" (0 by default).
     void setLoginStatus(const QString &jmeno, int status);
 

@@ -9,6 +9,7 @@
 #include "FakeAgent.h"
 #include "MainThreadWatch.h"
 #include "RunTask.h"
+#include "TokenServer.h"
 #include "Wait.h"
 
 #include "LintrelShared/protocol/LintrelError.h"
@@ -20,7 +21,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -640,11 +645,10 @@ TEST_F(AgentRunnerTest, ATokenRefreshedDuringTheRunIsHidden)
     AgentRunner runner(m_prostredi);
     const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("Obnov přihlášení."));
     ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
-    // The refreshed login is not taken in, and the answer says how to sign
-    // in again should the user's own login stop working.
-    EXPECT_TRUE(vysledek.value->first.startsWith(QStringLiteral("new [skryto]\n\n")))
-        << vysledek.value->first.toStdString();
-    EXPECT_TRUE(vysledek.value->first.contains(QStringLiteral("codex login")));
+    // The refreshed login is not taken in. The run had no refresh token of
+    // the user's to spend, so the user's own login is unharmed and the
+    // answer warns of nothing.
+    EXPECT_EQ(vysledek.value->first.toStdString(), "new [skryto]");
     EXPECT_FALSE(vysledek.value->first.contains(renewed));
 
     // Claude Code refreshes its login in the run's own state.
@@ -657,9 +661,7 @@ TEST_F(AgentRunnerTest, ATokenRefreshedDuringTheRunIsHidden)
             .arg(token));
     const auto claude = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Obnov přihlášení."));
     ASSERT_FALSE(claude.error) << textChyby(claude.error);
-    EXPECT_TRUE(claude.value->first.startsWith(QStringLiteral("new [skryto]\n\n")))
-        << claude.value->first.toStdString();
-    EXPECT_TRUE(claude.value->first.contains(QStringLiteral("claude auth login")));
+    EXPECT_EQ(claude.value->first.toStdString(), "new [skryto]");
     EXPECT_FALSE(claude.value->first.contains(token));
 }
 
@@ -821,3 +823,179 @@ TEST_F(AgentRunnerTest, DetectionOutlivingItsRunnerTouchesNothingOfIt)
 }
 
 } // namespace
+
+namespace {
+
+// Claude Code's login in `home` as the user keeps it, its access token
+// ending `endsInMs` from now.
+void writeClaudeLogin(const QString &home, const QString &access, const QString &refresh, qint64 endsInMs)
+{
+    mivoratest::writeFileOrFail(
+        home + QStringLiteral("/.claude/.credentials.json"),
+        QStringLiteral(R"({"claudeAiOauth": {"accessToken": "%1", "refreshToken": "%2", "expiresAt": %3}})")
+            .arg(access, refresh)
+            .arg(QDateTime::currentMSecsSinceEpoch() + endsInMs)
+            .toUtf8());
+}
+
+QJsonObject claudeLogin(const QString &folder)
+{
+    QFile file(folder + QStringLiteral("/.credentials.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("claudeAiOauth")).toObject();
+}
+
+} // namespace
+
+// A fake Claude Code that keeps and refreshes its sign-in as the real one
+// does (support/fake_claude_login.py), against a provider that rotates
+// refresh tokens.
+class AgentSignInTest : public AgentRunnerTest
+{
+protected:
+    void useProvider(const TokenServer &tokens)
+    {
+        ASSERT_FALSE(tokens.url().isEmpty());
+        const QString program =
+            QStringLiteral("python3 '%1' '%2'").arg(QStringLiteral(MIVORA_FAKE_CLAUDE_LOGIN), tokens.url());
+        m_agent.setRun(QStringLiteral("claude"), program + QStringLiteral(" run"));
+        m_agent.setCommand(QStringLiteral("claude"), QStringLiteral("plugin"), program + QStringLiteral(" plugin"));
+        m_prostredi.extraReadOnly.append(QFileInfo(QStringLiteral(MIVORA_FAKE_CLAUDE_LOGIN)).absolutePath());
+    }
+
+    // The user's own Claude Code, started at the computer.
+    int runUsersOwn(const TokenServer &tokens)
+    {
+        QProcess own;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_agent.home());
+        env.remove(QStringLiteral("CLAUDE_CONFIG_DIR"));
+        own.setProcessEnvironment(env);
+        own.start(QStringLiteral("python3"),
+                  {QStringLiteral(MIVORA_FAKE_CLAUDE_LOGIN), tokens.url(), QStringLiteral("run")});
+        own.waitForFinished(60000);
+        return own.exitStatus() == QProcess::NormalExit ? own.exitCode() : -1;
+    }
+};
+
+// The user's access token has expired. Were the run given the refresh
+// token, the first task would refresh in its own copy (which is then
+// removed) and spend it: the next tasks, and the user's own program, would
+// find it used. The user's own program refreshes instead, before the first
+// run; the runs get no refresh token. Three tasks, then the user's own
+// program, all work, and only one refresh was made.
+TEST_F(AgentSignInTest, ThreeTasksAndTheUsersOwnProgramOutliveAnExpiredAccessToken)
+{
+    const TokenServer tokens(QStringLiteral(MIVORA_FAKE_TOKEN_SERVER), {QStringLiteral("rt-0")});
+    useProvider(tokens);
+    writeClaudeLogin(m_agent.home(), QStringLiteral("at-0"), QStringLiteral("rt-0"), -10 * 60 * 1000);
+    AgentRunner runner(m_prostredi);
+    for (int task = 1; task <= 3; ++task) {
+        const auto vysledek = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Udělej to."));
+        ASSERT_FALSE(vysledek.error) << "task " << task << ": " << textChyby(vysledek.error);
+        EXPECT_EQ(vysledek.value->first.toStdString(), "done") << "task " << task;
+    }
+    EXPECT_EQ(runUsersOwn(tokens), 0);
+    EXPECT_EQ(tokens.granted(), 1);
+    EXPECT_EQ(tokens.refused(), 0);
+    // The user's login is the refreshed one, where the user's program keeps it.
+    const QJsonObject login = claudeLogin(m_agent.home() + QStringLiteral("/.claude"));
+    EXPECT_TRUE(login.value(QStringLiteral("refreshToken")).toString().startsWith(QStringLiteral("rt-")));
+    EXPECT_NE(login.value(QStringLiteral("refreshToken")).toString(), QStringLiteral("rt-0"));
+}
+
+// A token with more left than Claude Code's own margin, but less than a run
+// may take, is refreshed too; one with enough left is not.
+TEST_F(AgentSignInTest, ATokenThatWouldEndDuringTheRunIsRefreshedFirst)
+{
+    const TokenServer tokens(QStringLiteral(MIVORA_FAKE_TOKEN_SERVER), {QStringLiteral("rt-0")});
+    useProvider(tokens);
+    writeClaudeLogin(m_agent.home(), QStringLiteral("at-0"), QStringLiteral("rt-0"), 10 * 60 * 1000);
+    AgentRunner runner(m_prostredi);
+    const auto first = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Udělej to."));
+    ASSERT_FALSE(first.error) << textChyby(first.error);
+    EXPECT_EQ(tokens.granted(), 1);
+    const qint64 ends =
+        qint64(claudeLogin(m_agent.home() + QStringLiteral("/.claude")).value(QStringLiteral("expiresAt")).toDouble());
+    EXPECT_GT(ends, QDateTime::currentMSecsSinceEpoch() + 30 * 60 * 1000);
+    const auto second = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Udělej to."));
+    ASSERT_FALSE(second.error) << textChyby(second.error);
+    EXPECT_EQ(tokens.granted(), 1);
+}
+
+// A refresh token the provider no longer takes: the task does not start and
+// says how to sign in again; detection says the agent needs a sign-in
+// (though the program's own check answers from its file) until the user
+// signed in again.
+TEST_F(AgentSignInTest, ADeadSignInIsToldAndShownUntilTheUserSignsInAgain)
+{
+    const TokenServer tokens(QStringLiteral(MIVORA_FAKE_TOKEN_SERVER), {});
+    useProvider(tokens);
+    writeClaudeLogin(m_agent.home(), QStringLiteral("at-0"), QStringLiteral("rt-dead"), -10 * 60 * 1000);
+    AgentRunner runner(m_prostredi);
+    int changes = 0;
+    QObject::connect(&runner, &AgentRunner::signInNeededChanged, [&changes] { ++changes; });
+    for (int task = 1; task <= 2; ++task) {
+        const auto vysledek = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Udělej to."));
+        ASSERT_TRUE(vysledek.error);
+        EXPECT_NE(textChyby(vysledek.error).find("claude auth login"), std::string::npos) << textChyby(vysledek.error);
+    }
+    EXPECT_EQ(m_agent.runCount(QStringLiteral("claude")), 0);
+    EXPECT_TRUE(runner.signInNeeded(QStringLiteral("claude-code")));
+    EXPECT_EQ(changes, 1);
+    const AgentStatus stav = QCoro::waitFor(runner.zjisti(QStringLiteral("claude-code")));
+    EXPECT_FALSE(stav.installed);
+    EXPECT_EQ(stav.problem.value_or(""), AgentRunner::signInProblem(QStringLiteral("claude-code")).toStdString());
+
+    // Signed in again at the computer.
+    writeClaudeLogin(m_agent.home(), QStringLiteral("at-new"), QStringLiteral("rt-new"), 8 * 3600 * 1000);
+    const AgentStatus again = QCoro::waitFor(runner.zjisti(QStringLiteral("claude-code")));
+    EXPECT_TRUE(again.installed) << again.problem.value_or("");
+    EXPECT_FALSE(runner.signInNeeded(QStringLiteral("claude-code")));
+    const auto vysledek = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Udělej to."));
+    ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
+}
+
+// A run that fails on its sign-in says how to sign in again, whatever its
+// exit status and wherever the program said it, and the agent needs a
+// sign-in until a run works.
+TEST_F(AgentRunnerTest, ARunThatFailsOnItsSignInNamesTheCommand)
+{
+    struct Case {
+        const char *program;
+        const char *tool;
+        QString body;
+        const char *command;
+    };
+    const Case cases[] = {
+        {"codex", "codex",
+         QStringLiteral("echo 'ERROR: Your access token could not be refreshed because your refresh token was already "
+                        "used. Please log out and sign in again.' >&2; exit 1"),
+         "codex login"},
+        {"codex", "codex",
+         QStringLiteral(R"(echo '{"type":"error","message":"unexpected status 401 Unauthorized: token expired"}')"),
+         "codex login"},
+        {"claude", "claude-code",
+         QStringLiteral(R"(echo '{"type":"result","subtype":"success","is_error":true,"result":"Failed to )"
+                        R"(authenticate: OAuth session expired and could not be refreshed"}'; exit 1)"),
+         "claude auth login"},
+        {"claude", "claude-code", QStringLiteral("echo 'Failed to authenticate. API Error: 401' >&2; exit 1"),
+         "claude auth login"},
+    };
+    for (const Case &c : cases) {
+        AgentRunner runner(m_prostredi);
+        m_agent.setRun(QString::fromLatin1(c.program), c.body);
+        const auto vysledek = dokonci(runner, QString::fromLatin1(c.tool), QStringLiteral("Udělej to."));
+        ASSERT_TRUE(vysledek.error) << c.body.toStdString();
+        EXPECT_NE(textChyby(vysledek.error).find(c.command), std::string::npos) << textChyby(vysledek.error);
+        EXPECT_TRUE(runner.signInNeeded(QString::fromLatin1(c.tool))) << c.body.toStdString();
+        const AgentStatus stav = QCoro::waitFor(runner.zjisti(QString::fromLatin1(c.tool)));
+        EXPECT_FALSE(stav.installed) << c.body.toStdString();
+        EXPECT_NE(stav.problem.value_or("").find(c.command), std::string::npos);
+        // A task is refused with the same words until a run works.
+        const auto refused = dokonci(runner, QString::fromLatin1(c.tool), QStringLiteral("Znovu."));
+        ASSERT_TRUE(refused.error);
+        EXPECT_NE(textChyby(refused.error).find(c.command), std::string::npos);
+    }
+}

@@ -12,6 +12,7 @@
 #include "RunTask.h"
 #include "SandboxRoads.h"
 #include "ShellEnvironment.h"
+#include "TokenServer.h"
 #include "Wait.h"
 
 #include <QCoro/QCoroTask>
@@ -944,6 +945,120 @@ INSTANTIATE_TEST_SUITE_P(Programs, RealAgentsWhereTheSessionsLie,
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealAgentsOnBothRoads,
                          ::testing::Values(Case{"claude", "claude-code", {}}, Case{"codex", "codex", {}}),
+                         [](const auto &info) { return std::string(info.param.program); });
+
+// Codex signed in with ChatGPT, against a provider that rotates refresh
+// tokens, with the user's access token expired. A run given the refresh
+// token would refresh in its own copy and spend it: the next runs and the
+// user's own Codex would find it used ("…your refresh token was already
+// used. Please log out and sign in again."). The user's own Codex refreshes
+// instead, before the first run; three tasks and then the user's own
+// `codex exec` all work.
+class RealCodexSignIn : public RealAgents
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("FAKE_MODEL_SCENARIO", "answer");
+        RealAgents::SetUp();
+        qunsetenv("FAKE_MODEL_SCENARIO");
+    }
+
+    // The model is reached with the ChatGPT sign-in, refreshed at `url`.
+    void signIn(const QString &url, const QString &refreshToken)
+    {
+        const QString configuration = m_home + QStringLiteral("/.codex/config.toml");
+        QByteArray text = mivoratest::readFile(configuration);
+        ASSERT_TRUE(text.contains("env_key = \"OPENAI_API_KEY\""));
+        text.replace("env_key = \"OPENAI_API_KEY\"", "requires_openai_auth = true");
+        ASSERT_TRUE(mivoratest::writeFile(configuration, text));
+        const auto token = [](qint64 expires) {
+            const auto part = [](const QByteArray &json) {
+                return json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+            };
+            return part(R"({"alg":"none","typ":"JWT"})") + '.'
+                   + part(QStringLiteral(R"({"exp":%1,"email":"test@example.com","https://api.openai.com/auth":)"
+                                         R"({"chatgpt_account_id":"account-test","chatgpt_plan_type":"plus"}})")
+                              .arg(expires)
+                              .toUtf8())
+                   + '.' + part("signature");
+        };
+        const QByteArray expired = token(QDateTime::currentSecsSinceEpoch() - 600);
+        ASSERT_TRUE(mivoratest::writeFile(m_home + QStringLiteral("/.codex/auth.json"),
+                                          R"({"OPENAI_API_KEY": null, "tokens": {"id_token": ")" + expired
+                                              + R"(", "access_token": ")" + expired + R"(", "refresh_token": ")"
+                                              + refreshToken.toUtf8()
+                                              + R"(", "account_id": "account-test"}, "last_refresh": )"
+                                                R"("2025-01-01T00:00:00Z"})"));
+        m_environment.remove(QStringLiteral("OPENAI_API_KEY"));
+        m_environment.insert(QStringLiteral("CODEX_REFRESH_TOKEN_URL_OVERRIDE"), url);
+        m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{m_environment, m_home, std::nullopt});
+    }
+
+    mivoratest::Outcome<std::pair<QString, std::optional<QString>>> runTask(AgentRunner &runner)
+    {
+        auto outcome = QCoro::waitFor(mivoratest::capture(
+            runner.spustUkol(QStringLiteral("codex"), QStringLiteral("Do the task."), m_folder, QStringLiteral("req-1"),
+                             *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::nullopt, {}, {})));
+        QCoreApplication::processEvents();
+        return outcome;
+    }
+
+    AgentRunner::Environment runnerEnvironment() const
+    {
+        AgentRunner::Environment agentEnvironment;
+        agentEnvironment.shell = m_shell.get();
+        agentEnvironment.taskLimit = 120.0;
+        return agentEnvironment;
+    }
+};
+
+TEST_P(RealCodexSignIn, ThreeTasksAndTheUsersOwnCodexOutliveAnExpiredAccessToken)
+{
+    const TokenServer tokens(QStringLiteral(MIVORA_FAKE_TOKEN_SERVER), {QStringLiteral("rt-0")});
+    ASSERT_FALSE(tokens.url().isEmpty());
+    signIn(tokens.url(), QStringLiteral("rt-0"));
+    AgentRunner runner(runnerEnvironment());
+    for (int task = 1; task <= 3; ++task) {
+        const auto outcome = runTask(runner);
+        ASSERT_FALSE(outcome.error) << "task " << task << ": " << mivoratest::errorText(outcome.error);
+        EXPECT_TRUE(outcome.value->first.startsWith(QStringLiteral("FINAL REPORT")))
+            << outcome.value->first.toStdString();
+    }
+    QProcess own;
+    own.setProcessEnvironment(m_environment);
+    own.setWorkingDirectory(m_folder);
+    own.setStandardInputFile(QProcess::nullDevice());
+    own.start(QStringLiteral("codex"),
+              {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"), QStringLiteral("Go on.")});
+    own.waitForFinished(120000);
+    EXPECT_EQ(own.exitCode(), 0) << own.readAllStandardError().toStdString();
+    EXPECT_TRUE(own.readAllStandardOutput().contains("FINAL REPORT"));
+    // No refresh token was ever used twice. (Codex's app server may refresh
+    // twice in a row, each time with the newest token.)
+    EXPECT_EQ(tokens.refused(), 0);
+    EXPECT_GE(tokens.granted(), 1);
+}
+
+// A refresh token the provider no longer takes: the task does not start and
+// names the command to sign in again, and Codex is shown as needing it.
+TEST_P(RealCodexSignIn, ADeadSignInIsToldWithTheCommand)
+{
+    const TokenServer tokens(QStringLiteral(MIVORA_FAKE_TOKEN_SERVER), {});
+    ASSERT_FALSE(tokens.url().isEmpty());
+    signIn(tokens.url(), QStringLiteral("rt-dead"));
+    AgentRunner runner(runnerEnvironment());
+    const auto outcome = runTask(runner);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_TRUE(QString::fromStdString(mivoratest::errorText(outcome.error)).contains(QStringLiteral("codex login")))
+        << mivoratest::errorText(outcome.error);
+    EXPECT_TRUE(runner.signInNeeded(QStringLiteral("codex")));
+    const lintrel::AgentStatus status = QCoro::waitFor(runner.zjisti(QStringLiteral("codex")));
+    EXPECT_FALSE(status.installed);
+    EXPECT_NE(status.problem.value_or("").find("codex login"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealCodexSignIn, ::testing::Values(Case{"codex", "codex", {}}),
                          [](const auto &info) { return std::string(info.param.program); });
 
 } // namespace
