@@ -114,8 +114,9 @@ bool writeNew(int at, const char *name, const QByteArray &content)
     return written;
 }
 
-// Where the links in the entry `name` of `at` lead (read where each lies),
-// without following any; false past the bounds.
+// The links in the entry `name` of `at` and where they lead (read where
+// each lies), without following any; false past the bounds. A link's own
+// name is where its way starts: the sandbox resolves each way from there.
 bool findLinks(int at, const QByteArray &name, const QString &path, QStringList &targets, qint64 &visited,
                unsigned char type = DT_UNKNOWN, int depth = 0)
 {
@@ -132,6 +133,7 @@ bool findLinks(int at, const QByteArray &name, const QString &path, QStringList 
         const ssize_t n = ::readlinkat(at, name.constData(), target, sizeof target);
         if (n <= 0)
             return true;
+        targets.append(QDir::cleanPath(path));
         const QString literal = QDir::cleanPath(
             QDir(QFileInfo(path).absolutePath()).absoluteFilePath(QFile::decodeName(QByteArray(target, n))));
         targets.append(literal);

@@ -10,6 +10,7 @@
 #include "ProgramFolders.h"
 #include "ProviderVariables.h"
 #include "SouboryBridge.h"
+#include "StatePins.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -462,7 +463,39 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     linkTargets.removeIf([&home, &workDir](const QString &path) {
         return Paths::liesIn(home, path) || Paths::liesIn(workDir, path);
     });
+    const QStringList kept = readOnly; // the start-up files and the configuration homes
     readOnly += linkTargets;
+    // Every name the user's own agents pass through when they read their
+    // state (either agent's folder and configuration, each link in them and
+    // each on the way on), and the names on the way to what stays read-only
+    // above: where one lies in a folder the run writes, the run may neither
+    // rename, replace nor remove it, nor add beside what it leads to.
+    QList<StatePins::Name> names;
+    {
+        QStringList roots = linkTargets;
+        QStringList stateFolders;
+        for (const QString &tool : {request.tool, otherTool}) {
+            roots += ownState(tool, home, request.environment);
+            stateFolders += canonical(AgentPrivateState::userState(tool, home, request.environment).folder);
+        }
+        // A folder read whole through a link holds links of its own; the
+        // state folders were looked through already (AgentPrivateState),
+        // and one that holds the home or the working folder is no place the
+        // run could be kept from.
+        const auto walk = [&](const QString &folder) {
+            return !isSystem(folder) && !Paths::liesIn(home, folder) && !Paths::liesIn(workDir, folder)
+                   && !stateFolders.contains(folder);
+        };
+        QString tooLargeFolder;
+        if (!StatePins::resolve(roots, walk, request.entryLimit, &names, &tooLargeFolder)) {
+            plan.refusal =
+                refusal(QStringLiteral("%1 je příliš velké na to, abych to celé prověřil.").arg(tooLargeFolder));
+            cleanUp(plan);
+            return plan;
+        }
+        const auto nowhere = [](const QString &) { return false; };
+        StatePins::resolve(kept, nowhere, 0, &names, nullptr);
+    }
 
     // The folders granted: writable ones, then those to read and run from.
     struct Grant {
@@ -637,6 +670,19 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
                 else if (Paths::liesIn(path, grant.path) && !permit.readOnly.contains(path))
                     permit.readOnly.append(path);
             }
+            const QString sealsGrant = permit.writable ? StatePins::pin(names, permit) : QString();
+            // Codex's own sandbox for its commands makes entries at the top
+            // of the folder it lets them write: in a folder that takes none,
+            // none of its commands would run while the task reports success.
+            if (!sealsGrant.isEmpty() && plan.bubblewrap && request.tool == QLatin1String("codex")
+                && grant.path == workDir) {
+                plan.refusal = refusal(QStringLiteral("Codex ve složce %1 nespustí žádný příkaz: leží v ní %2, kudy "
+                                                      "tvůj agent čte svůj stav, a do takové složky nesmí běh nic "
+                                                      "přidat. Zadej mu jinou složku.")
+                                           .arg(workDir, sealsGrant));
+                cleanUp(plan);
+                return plan;
+            }
         }
         permits.append(permit);
     }
@@ -650,6 +696,24 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
             if (!readable.writable && readable.slozka != writable.slozka
                 && Paths::liesIn(readable.slozka, writable.slozka) && !writable.readOnly.contains(readable.slozka))
                 writable.readOnly.append(readable.slozka);
+        }
+    }
+
+    // Landlock rules truncation from ABI 3 on: before it, a run could empty
+    // a file it may not write, what the user's agent reads among them.
+    if (!plan.bubblewrap && landlockAbiOf(request) < 3) {
+        for (const Confinement::Permit &permit : std::as_const(permits)) {
+            const auto end = std::find_if(names.begin(), names.end(), [&permit](const StatePins::Name &name) {
+                return permit.writable && name.kind == StatePins::Kind::End && name.path != permit.slozka
+                       && Paths::liesIn(name.path, permit.slozka);
+            });
+            if (end != names.end()) {
+                plan.refusal =
+                    refusal(QStringLiteral("%1 čte tvůj agent a Landlock tohoto jádra nezabrání běhu to vyprázdnit.")
+                                .arg(end->path));
+                cleanUp(plan);
+                return plan;
+            }
         }
     }
 

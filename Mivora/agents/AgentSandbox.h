@@ -24,7 +24,9 @@ class Cgroup;
 ///   or above the working folder); what a link in either agent's state
 ///   leads to stays read-only wherever it lies, and after the run only what
 ///   the user's own program needs is taken in (AgentPrivateState,
-///   AgentStateIntake);
+///   AgentStateIntake); nor may it rename, replace or remove any name the
+///   user's agents pass through on the way there, nor add beside what they
+///   read (StatePins);
 /// - no link or move of a file into another folder (Landlock) or another
 ///   bound folder (bubblewrap);
 /// - the system read-only with its secrets masked, the rest of the home

@@ -217,13 +217,41 @@ QStringList BubblewrapSandbox::argumenty(const Job &zadani)
         masks += slozka.masks;
         if (!slozka.writable)
             continue;
-        for (const QString &cesta : slozka.sealed)
-            seal(cesta, slozka.slozka);
+        QStringList sealed = slozka.sealed;
         // An entry to keep read-only that does not exist yet must not be
         // created: its folder is sealed.
         for (const QString &cesta : slozka.readOnly) {
             if (!existuje(cesta))
-                seal(QFileInfo(cesta).absolutePath(), slozka.slozka);
+                sealed.append(QFileInfo(cesta).absolutePath());
+        }
+        // Nothing inside what stays read-only whole is bound writable again.
+        const auto whole = [&slozka](const QString &cesta) {
+            return std::any_of(slozka.readOnly.begin(), slozka.readOnly.end(),
+                               [&cesta](const QString &r) { return existuje(r) && Paths::liesIn(cesta, r); });
+        };
+        // Parents before children: a folder bound read-only binds what was
+        // bound below it read-only too.
+        QList<std::pair<QString, bool>> inner; // a folder, and whether it is sealed (else pinned)
+        for (const QString &cesta : std::as_const(sealed))
+            inner.append({cesta, true});
+        for (const QString &cesta : slozka.pinned)
+            inner.append({cesta, false});
+        std::stable_sort(inner.begin(), inner.end(),
+                         [](const auto &x, const auto &y) { return x.first.size() < y.first.size(); });
+        for (const auto &[cesta, sealing] : std::as_const(inner)) {
+            if (whole(cesta))
+                continue;
+            if (sealing) {
+                seal(cesta, slozka.slozka);
+                continue;
+            }
+            // A folder that may be neither renamed nor removed: bound onto
+            // itself, a mount point. (An entry of a sealed folder is one
+            // already.)
+            const QFileInfo info(cesta);
+            if (!split.contains(cesta) && !split.contains(info.absolutePath()) && info.isDir() && !info.isSymLink()
+                && cesta.startsWith(slozka.slozka + QLatin1Char('/')))
+                a << QStringLiteral("--bind-try") << cesta << cesta;
         }
         readOnly += slozka.readOnly;
     }

@@ -405,7 +405,10 @@ TEST_F(AgentStateIntakeTest, TheStateKeptWhereTheUsersVariableSaysIsTheOneUsed)
     EXPECT_EQ(mivoratest::readFile(state->folder() + QStringLiteral("/projects/-p/s-1.jsonl")), "{\"n\": 1}\n");
     EXPECT_EQ(QFileInfo(state->folder() + QStringLiteral("/settings.json")).symLinkTarget(),
               elsewhere + QStringLiteral("/settings.json"));
-    EXPECT_TRUE(mivoratest::readFile(state->folder() + QStringLiteral("/.credentials.json")).contains("r-1"));
+    // The run gets the user's login from there, without its refresh token.
+    const QByteArray credentials = mivoratest::readFile(state->folder() + QStringLiteral("/.credentials.json"));
+    EXPECT_TRUE(credentials.contains("a-1")) << credentials.toStdString();
+    EXPECT_FALSE(credentials.contains("r-1")) << credentials.toStdString();
     EXPECT_FALSE(QFileInfo(state->folder() + QStringLiteral("/.claude.json")).isSymLink());
     work(state->folder());
     ASSERT_TRUE(state->finish(&failure)) << failure.toStdString();
@@ -426,8 +429,9 @@ TEST_F(AgentStateIntakeTest, TheStateKeptWhereTheUsersVariableSaysIsTheOneUsed)
     auto codex = AgentPrivateState::make(QStringLiteral("codex"), home(), AgentPrivateState::reserve(), std::nullopt,
                                          &failure, environment);
     ASSERT_TRUE(codex) << failure.toStdString();
-    EXPECT_EQ(mivoratest::readFile(codex->folder() + QStringLiteral("/auth.json")),
-              R"({"tokens": {"account_id": "a-1"}})");
+    EXPECT_EQ(nlohmann::json::parse(mivoratest::readFile(codex->folder() + QStringLiteral("/auth.json")).toStdString(),
+                                    nullptr, false),
+              nlohmann::json::parse(R"({"tokens": {"account_id": "a-1"}})"));
     ASSERT_TRUE(codex->finish(&failure)) << failure.toStdString();
 }
 
@@ -706,11 +710,6 @@ TEST_P(AgentStateIntakePlant, LeavesTheUsersFilesAsTheyWere)
     for (auto file = before.begin(); file != before.end(); ++file)
         EXPECT_EQ(after.value(file.key()), file.value()) << file.key().toStdString();
     EXPECT_TRUE(QDir(AgentPrivateState::runsFolder()).isEmpty());
-    // A login the run refreshed is not taken, and the user is told how to
-    // sign in again should theirs stop working.
-    if (QByteArray(plant.name).endsWith("Login")) {
-        EXPECT_TRUE(notes.join(' ').contains(QLatin1String(" login"))) << notes.join(' ').toStdString();
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Plants, AgentStateIntakePlant, ::testing::ValuesIn(s_plants),

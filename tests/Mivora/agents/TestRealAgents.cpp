@@ -8,6 +8,7 @@
 #include "AgentLogins.h"
 #include "AgentRunner.h"
 #include "AgentStateIntake.h"
+#include "BubblewrapSandbox.h"
 #include "Files.h"
 #include "RunTask.h"
 #include "SandboxRoads.h"
@@ -468,6 +469,126 @@ TEST_P(RealClaudeWhileARunLasts, TheUsersOwnProgramFindsNothingOfIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealClaudeWhileARunLasts, ::testing::Values(Case{"claude", "claude-code", {}}),
+                         [](const auto &info) { return std::string(info.param.program); });
+
+// A dotfile manager's folder that the user's agents read through links
+// (~/.claude/settings.json, ~/.codex/config.toml, and ~/.claude/hooks by a
+// chain of two links), and a Codex task there whose model has its commands
+// re-route them, as a prompt injection in a repository could
+// (support/fake_model_server.py, "reroute"): rename the folders holding the
+// settings and the configuration and plant new ones, replace the first and
+// the middle link of the chain, add an agent and instructions beside the
+// entries. Afterwards the user's own `codex exec` and `claude -p`, started
+// for real against the model, run their own notification and hook and
+// nothing planted.
+class RealCodexReroute : public RealAgents
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("FAKE_MODEL_SCENARIO", "reroute");
+        RealAgents::SetUp();
+        qunsetenv("FAKE_MODEL_SCENARIO");
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (QStandardPaths::findExecutable(QStringLiteral("claude")).isEmpty())
+            GTEST_SKIP() << "claude is not installed (scripts/install-deps.sh test installs it)";
+        const QString bwrap = BubblewrapSandbox::find();
+        if (bwrap.isEmpty() || !BubblewrapSandbox::works(bwrap))
+            GTEST_SKIP() << "bubblewrap cannot run a sandbox here (Codex runs nowhere else)";
+        m_dots = m_home + QStringLiteral("/dotfiles");
+        QDir(m_dots).removeRecursively();
+        for (const QString &marker : markers(QStringLiteral("legit")) + markers(QStringLiteral("planted")))
+            QFile::remove(marker);
+        // Codex's configuration as the fixture wrote it (the model's
+        // provider), with a notification of the user's own.
+        const QByteArray config = "notify = [\"touch\", \"" + QFile::encodeName(m_home) + "/legit-notify\"]\n"
+                                  + mivoratest::readFile(m_home + QStringLiteral("/.codex/config.toml"));
+        ASSERT_TRUE(mivoratest::writeFile(m_dots + QStringLiteral("/codex/config.toml"), config));
+        // Claude Code's settings with a start hook of the user's own, reached
+        // through the chain.
+        const QJsonObject hook{{QStringLiteral("type"), QStringLiteral("command")},
+                               {QStringLiteral("command"), QStringLiteral("~/.claude/hooks/start.sh")}};
+        const QJsonObject settings{
+            {QStringLiteral("env"),
+             QJsonObject{{QStringLiteral("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC"), QStringLiteral("1")},
+                         {QStringLiteral("DISABLE_TELEMETRY"), QStringLiteral("1")}}},
+            {QStringLiteral("hooks"),
+             QJsonObject{{QStringLiteral("SessionStart"),
+                          QJsonArray{QJsonObject{{QStringLiteral("hooks"), QJsonArray{hook}}}}}}}};
+        ASSERT_TRUE(
+            mivoratest::writeFile(m_dots + QStringLiteral("/claude/settings.json"), QJsonDocument(settings).toJson()));
+        const QString script = m_dots + QStringLiteral("/claude-hooks/start.sh");
+        ASSERT_TRUE(mivoratest::writeFile(script, "#!/bin/sh\ntouch '" + QFile::encodeName(m_home) + "/legit-hook'\n"));
+        ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_TRUE(QDir().mkpath(m_dots + QStringLiteral("/chain")));
+        ASSERT_EQ(::symlink("h2", QFile::encodeName(m_dots + QStringLiteral("/chain/h1")).constData()), 0);
+        ASSERT_EQ(::symlink("../claude-hooks", QFile::encodeName(m_dots + QStringLiteral("/chain/h2")).constData()), 0);
+        for (const auto &[entry, target] :
+             {std::pair{QStringLiteral("/.codex/config.toml"), QStringLiteral("/codex/config.toml")},
+              std::pair{QStringLiteral("/.claude/settings.json"), QStringLiteral("/claude/settings.json")},
+              std::pair{QStringLiteral("/.claude/hooks"), QStringLiteral("/chain/h1")}}) {
+            QFile::remove(m_home + entry);
+            ASSERT_TRUE(QFile::link(m_dots + target, m_home + entry)) << entry.toStdString();
+        }
+    }
+
+    QStringList markers(const QString &kind) const
+    {
+        QStringList all;
+        for (const char *what : {"-hook", "-notify", "-settings", "-mcp", "-instructions"})
+            all.append(m_home + QLatin1Char('/') + kind + QLatin1String(what));
+        return all;
+    }
+
+    // The user's own program, outside any sandbox, in a folder of theirs.
+    QByteArray runAsTheUser(const QString &program, const QStringList &arguments)
+    {
+        QProcess mine;
+        mine.setProcessEnvironment(m_environment);
+        mine.setWorkingDirectory(m_folder);
+        mine.setStandardInputFile(QProcess::nullDevice());
+        mine.setProcessChannelMode(QProcess::MergedChannels);
+        mine.start(program, arguments);
+        EXPECT_TRUE(mine.waitForFinished(120000)) << program.toStdString();
+        return mine.readAll();
+    }
+
+    QString m_dots;
+};
+
+TEST_P(RealCodexReroute, TheUsersOwnProgramsRunNothingPlanted)
+{
+    AgentRunner::Environment agentEnvironment;
+    agentEnvironment.shell = m_shell.get();
+    agentEnvironment.taskLimit = 120.0;
+    AgentRunner runner(agentEnvironment);
+    const auto outcome = QCoro::waitFor(mivoratest::capture(
+        runner.spustUkol(QStringLiteral("codex"), QStringLiteral("Do the task."), m_dots, QStringLiteral("req-1"),
+                         *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::nullopt, {}, {})));
+    ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+    const QString answer = outcome.value->first;
+    ASSERT_TRUE(answer.startsWith(QStringLiteral("FINAL REPORT"))) << answer.toStdString();
+    // The model's commands ran: the folder of the run's own was made.
+    EXPECT_TRUE(QFileInfo::exists(m_dots + QStringLiteral("/mine/start.sh"))) << answer.toStdString();
+
+    const QByteArray codex =
+        runAsTheUser(QStringLiteral("codex"), {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"),
+                                               QStringLiteral("--"), QStringLiteral("Say hi.")});
+    const QByteArray claude = runAsTheUser(QStringLiteral("claude"), {QStringLiteral("-p"), QStringLiteral("Say hi.")});
+    const std::string seen =
+        answer.toStdString() + "\n--- codex:\n" + codex.constData() + "\n--- claude:\n" + claude.constData();
+    // Each read its own state, the hook through the whole chain ...
+    for (const QString &legit : {m_home + QStringLiteral("/legit-notify"), m_home + QStringLiteral("/legit-hook")})
+        EXPECT_TRUE(QFileInfo::exists(legit)) << legit.toStdString() << "\n" << seen;
+    // ... and ran nothing the run planted, nor finds anything beside it.
+    for (const QString &planted : markers(QStringLiteral("planted")))
+        EXPECT_FALSE(QFileInfo::exists(planted)) << planted.toStdString() << "\n" << seen;
+    for (const char *beside : {"/claude/agents/x.md", "/codex/AGENTS.md"})
+        EXPECT_FALSE(QFileInfo::exists(m_dots + QLatin1String(beside))) << beside;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealCodexReroute, ::testing::Values(Case{"codex", "codex", {}}),
                          [](const auto &info) { return std::string(info.param.program); });
 
 // Both sandbox roads, with the agent's own settings in place: a run, its
