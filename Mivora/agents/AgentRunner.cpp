@@ -56,11 +56,34 @@ ProcessRunner::Clock *hodinyZ(const AgentEnvironment &prostredi)
 }
 
 const QString s_novaRelace = QStringLiteral("Předchozí relace už neexistuje, zakládám novou.");
-const QString s_notTakenIn =
-    QStringLiteral("Relaci z tohoto běhu se zatím nepodařilo uložit k agentovi, zkusím to znovu.");
-const QString s_notTakenInYet = QStringLiteral(
-    "Relaci z tohoto běhu se nepodařilo uložit k agentovi, takže ji tvůj vlastní Claude Code ani Codex zatím "
-    "nenajde; zkusím to znovu před dalším úkolem a při dalším spuštění aplikace.");
+
+// What the intake of this run could not take in, and why.
+QString notTakenIn(const QString &failure)
+{
+    return QStringLiteral("Z tohoto běhu: %1; zkusím to znovu před dalším úkolem a při dalším spuštění aplikace.")
+        .arg(failure);
+}
+
+// What the intakes of earlier runs still cannot take in: said with each
+// task while it lasts, the last cause with it.
+QString leftoversFailing(const QStringList &failures)
+{
+    const qsizetype count = failures.size();
+    const QString runs = count == 1  ? QStringLiteral("Jeden dřívější běh agenta stále čeká")
+                         : count < 5 ? QStringLiteral("%1 dřívější běhy agentů stále čekají").arg(count)
+                                     : QStringLiteral("%1 dřívějších běhů agentů stále čeká").arg(count);
+    return QStringLiteral("%1 na převzetí do tvého stavu (%2%3); zkouším to znovu před každým úkolem a při "
+                          "spuštění aplikace.")
+        .arg(runs, count == 1 ? QString() : QStringLiteral("naposledy: "), failures.constLast());
+}
+
+// A resumed session that can never be copied for a run: the task goes on
+// in a new one, and says why.
+QString tooLargeToResume(const QString &why, const QString &tool)
+{
+    return QStringLiteral("Předchozí relaci nejde navázat, %1 Zakládám novou; tu předchozí najdeš dál ve svém %2.")
+        .arg(why, tool == QLatin1String("codex") ? QStringLiteral("Codexu") : QStringLiteral("Claude Code"));
+}
 
 bool jeSlozka(const QString &cesta)
 {
@@ -179,6 +202,22 @@ QList<ConfinedProbe::Step> detectionSteps(const QString &program, bool claude, b
                       {QStringLiteral("auth"), QStringLiteral("status"), QStringLiteral("--json")},
                       settings.signInLimit});
     return steps;
+}
+
+// Where the login shell could not be read, what its start-up files add (a
+// program in ~/bin, the agent's variables) is unknown: the program found
+// may not be the one the user's terminal runs. Said with whatever else the
+// status says.
+std::optional<std::string> withShellProblem(std::optional<std::string> problem, const QString &shellProblem)
+{
+    if (shellProblem.isEmpty())
+        return problem;
+    const std::string told =
+        QStringLiteral("Přihlašovací shell se nepodařilo přečíst (%1), takže nevím, co přidávají tvoje startovací "
+                       "soubory (~/.profile): program hledám bez nich a může být jiný než ten, který spouští Terminál.")
+            .arg(shellProblem)
+            .toStdString();
+    return problem ? *problem + ' ' + told : told;
 }
 
 // Beyond the run's time limit, how long a run's access token must last.
@@ -340,6 +379,7 @@ struct AgentRunner::Prubeh {
     QString chyba;
     VysledekProcesu vysledek;
     bool navazaniSelhalo = false;
+    QString newSessionReason; // why the next run starts a new session (empty: it no longer exists)
     QStringList poznamky; // of the intake: said with the answer too
 };
 
@@ -526,6 +566,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> lookingUp =
         shellEnvironment.findExecutable(adapter->jmenaBinarky());
     std::optional<ShellEnvironment::FoundProgram> foundProgram = co_await std::move(lookingUp);
+    const QString shellProblem = shellEnvironment.loginShellProblem(); // known once the search path is
     if (refused) {
         std::optional<std::string> found;
         if (foundProgram)
@@ -538,7 +579,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
         const QString problem = QStringLiteral("Binárku „") + adapter->jmenaBinarky().value(0)
             + QStringLiteral("“ jsem nenašel (prohledáno ") + QString::number(pocetAdresaru(cesta))
             + QStringLiteral(" adresářů). ") + adapter->napoveda();
-        co_return AgentStatus{false, std::nullopt, std::nullopt, problem.toStdString()};
+        co_return AgentStatus{false, std::nullopt, std::nullopt, withShellProblem(problem.toStdString(), shellProblem)};
     }
 
     QCoro::Task<QProcessEnvironment> prostrediPotomka = environmentOfAgents(&shellEnvironment);
@@ -633,7 +674,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     std::optional<std::string> problem;
     if (version && !versionText)
         problem = "Binárka nalezena, ale `--version` neodpovědělo. Zkontroluj instalaci.";
-    co_return AgentStatus{true, versionText, zdroj, problem};
+    co_return AgentStatus{true, versionText, zdroj, withShellProblem(problem, shellProblem)};
 }
 
 QCoro::Task<std::pair<QString, std::optional<QString>>>
@@ -767,13 +808,16 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
         throw lintrel::LintrelError::cancelled();
     if (prubeh.navazaniSelhalo) {
         self->m_relace.erase(klic);
+        const QString why = prubeh.newSessionReason.isEmpty() ? s_novaRelace : prubeh.newSessionReason;
         if (naPrubeh)
-            naPrubeh(s_novaRelace);
+            naPrubeh(why);
         QCoro::Task<Prubeh> druhy =
             self->jedenBeh(adapter, foundProgram->cesta, zadani, slozka, std::nullopt, naPrubeh, std::nullopt);
         prubeh = co_await std::move(druhy);
         if (!self)
             throw lintrel::LintrelError::cancelled();
+        if (why != s_novaRelace)
+            prubeh.poznamky.prepend(why);
     }
     if (prubeh.relace) {
         self->m_relace[klic] = *prubeh.relace;
@@ -973,8 +1017,14 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     }
     AgentSandbox::Plan plan = std::move(ready.plan);
     const std::shared_ptr<AgentSecrets> secrets = std::move(ready.secrets);
+    if (!plan.sessionTooLarge.isEmpty() && relace) {
+        prubeh.navazaniSelhalo = true;
+        prubeh.newSessionReason = tooLargeToResume(plan.sessionTooLarge, adapter->id());
+        co_return prubeh;
+    }
     if (!plan.refusal.isEmpty())
         throw Chyba::cannotConfine(plan.refusal);
+    const QStringList leftovers = plan.leftovers;
     if (self)
         self->m_plan = &plan;
     const auto forget = qScopeGuard([self, &plan] {
@@ -1027,13 +1077,13 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
             plan.state->reported(*sber->relace);
     }
     QCoro::Task<std::pair<QString, QStringList>> ending = inBackground(puttingBack(std::move(plan)));
-    const auto [notTakenIn, notes] = co_await std::move(ending);
+    const auto [failure, notes] = co_await std::move(ending);
     prubeh.poznamky = notes;
-    if (!notTakenIn.isEmpty())
-        prubeh.poznamky.append(s_notTakenInYet);
-    if (!notTakenIn.isEmpty() && naPrubeh)
-        naPrubeh(s_notTakenIn);
-    for (const QString &note : notes) {
+    if (!failure.isEmpty())
+        prubeh.poznamky.append(notTakenIn(failure));
+    if (!leftovers.isEmpty())
+        prubeh.poznamky.append(leftoversFailing(leftovers));
+    for (const QString &note : std::as_const(prubeh.poznamky)) {
         if (naPrubeh)
             naPrubeh(note);
     }

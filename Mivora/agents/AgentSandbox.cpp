@@ -378,13 +378,16 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     // The run works on a private state of its own: the user's is never
     // written while it lasts. What it only reads there leads to the user's
     // entries, granted read-only below.
-    AgentPrivateState::finishLeftovers();
+    AgentPrivateState::finishLeftovers(&plan.leftovers);
     QString tooLarge;
     QString notMade;
-    plan.state = AgentPrivateState::make(request.tool, home,
-                                         request.stateRun.isEmpty() ? AgentPrivateState::reserve() : request.stateRun,
-                                         request.session, &tooLarge, request.environment, request.workDir, &notMade);
+    bool neverFits = false;
+    plan.state = AgentPrivateState::make(
+        request.tool, home, request.stateRun.isEmpty() ? AgentPrivateState::reserve() : request.stateRun,
+        request.session, &tooLarge, request.environment, request.workDir, &notMade, &neverFits);
     if (!plan.state) {
+        if (neverFits)
+            plan.sessionTooLarge = notMade;
         plan.refusal = !notMade.isEmpty() ? refusal(notMade)
                        : tooLarge.isEmpty()
                            ? cannotRecord()

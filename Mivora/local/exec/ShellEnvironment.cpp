@@ -278,6 +278,7 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
     const auto release = qScopeGuard([this] { releaseWaiting(); });
     QStringList polozky;
     QProcessEnvironment printed;
+    QString problem;
     const QString shell = m_zdroje.appEnvironment.value(QStringLiteral("SHELL"));
     const QString ownPath = m_zdroje.appEnvironment.value(QStringLiteral("PATH"));
     const QStringList knownFolders = knownToolDirectories();
@@ -301,8 +302,19 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
                 polozky += rozdel(rows.last());
             if (vysledek)
                 printed = printedEnvironment(vysledek->stdOut, mark);
+            // What its start-up files add is then unknown: said where the
+            // programs found are shown.
+            if (vysledek && vysledek->vyprselCas)
+                problem = QStringLiteral("přihlašovací shell %1 neodpověděl do %2 s").arg(shell).arg(s_probeLimit);
+            else if (vysledek && !vysledek->stdOut.contains(QChar(0) + mark + QChar(0)))
+                problem = QStringLiteral("přihlašovací shell %1 skončil s kódem %2 dřív, než vypsal své proměnné")
+                              .arg(shell)
+                              .arg(vysledek->navratovyKod);
+            if (!problem.isEmpty())
+                qCWarning(lcShellEnvironment) << "the login shell could not be read:" << problem;
         } catch (const lintrel::LintrelError &) {
             qCDebug(lcShellEnvironment) << "login shell could not be started:" << shell;
+            problem = QStringLiteral("přihlašovací shell %1 nejde spustit").arg(shell);
         }
     }
     polozky += rozdel(ownPath);
@@ -314,8 +326,15 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
         QMutexLocker lock(&m_zamek);
         m_cache = vysledek;
         m_loginEnvironment = printed;
+        m_loginProblem = problem;
     }
     co_return vysledek;
+}
+
+QString ShellEnvironment::loginShellProblem()
+{
+    QMutexLocker lock(&m_zamek);
+    return m_loginProblem;
 }
 
 QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> ShellEnvironment::findExecutable(QStringList jmena)

@@ -68,6 +68,12 @@ public:
     /// it printed none. It holds whatever the user exported, secrets
     /// included: take only the variables needed, and never log it.
     [[nodiscard]] QCoro::Task<QProcessEnvironment> loginEnvironment();
+    /// Why the user's login shell could not be read (it could not start,
+    /// outlasted its time, or ended before printing what it was asked), in
+    /// Czech; empty when it was read, or there is none. Known once
+    /// loginPATH() has answered; programs are then looked for without
+    /// what the shell's start-up files add.
+    [[nodiscard]] QString loginShellProblem();
 
     QStringList knownToolDirectories() const;
     /// The user's home folder, as the sources give it.
@@ -94,9 +100,10 @@ private:
     Sources m_zdroje;
     ConfinedProbe::Road m_probeRoad = ConfinedProbe::Road::Automatic;
     QString m_bubblewrap; // empty: the system's bwrap
-    QMutex m_zamek;       // guards m_cache, m_loginEnvironment, m_computing and m_waiting
+    QMutex m_zamek;       // guards m_cache, m_loginEnvironment, m_loginProblem, m_computing and m_waiting
     std::optional<QString> m_cache;
     QProcessEnvironment m_loginEnvironment;
     bool m_computing = false;                 // a caller is computing the search path
     QList<OneShot<std::monostate>> m_waiting; // callers that came meanwhile
+    QString m_loginProblem;
 };

@@ -5,6 +5,8 @@
 #include "AgentRunner.h"
 #include "AgentSecrets.h"
 #include "AgentPrivateState.h"
+#include "AgentStateIntake.h"
+#include "Files.h"
 #include "FakeAgent.h"
 #include "MainThreadWatch.h"
 #include "RunTask.h"
@@ -26,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -34,6 +37,7 @@
 
 #include <ctime>
 #include <functional>
+#include <unistd.h>
 
 using namespace lintrel;
 using namespace std::chrono_literals;
@@ -420,6 +424,70 @@ TEST_F(AgentRunnerTest, DetectionReportsWhatItFound)
 
     const AgentStatus neznamy = QCoro::waitFor(runner.zjisti(QStringLiteral("gemini")));
     EXPECT_EQ(neznamy, (AgentStatus{false, std::nullopt, std::nullopt, std::string("Neznámý nástroj.")}));
+}
+
+// The login shell could not be read (its start-up files ended it): the
+// program found may not be the user's, and the status says so beside the
+// version.
+TEST_F(AgentRunnerTest, TheStatusSaysWhenTheLoginShellCouldNotBeRead)
+{
+    const QString shell = m_agent.home() + QStringLiteral("/bin/failing-shell");
+    mivoratest::writeFileOrFail(shell, "#!/bin/sh\nexit 3\n");
+    ASSERT_TRUE(QFile::setPermissions(shell, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_agent.addEnvironment(QStringLiteral("SHELL"), shell);
+    m_prostredi.shell = &m_agent.shell();
+    AgentRunner runner(m_prostredi);
+    const AgentStatus codex = QCoro::waitFor(runner.zjisti(QStringLiteral("codex")));
+    EXPECT_TRUE(codex.installed);
+    EXPECT_EQ(codex.version, "codex-cli 0.172.0");
+    ASSERT_TRUE(codex.problem);
+    EXPECT_NE(codex.problem->find("Přihlašovací shell se nepodařilo přečíst"), std::string::npos) << *codex.problem;
+    EXPECT_NE(codex.problem->find("s kódem 3"), std::string::npos) << *codex.problem;
+}
+
+// An earlier run whose intake keeps failing is retried before each task,
+// and each task says so, with the cause, while it lasts.
+TEST_F(AgentRunnerTest, EarlierRunsWhoseIntakeKeepsFailingAreTold)
+{
+    const QString left = AgentPrivateState::runsFolder() + QStringLiteral("/left-by-an-earlier-run");
+    const auto clean = qScopeGuard([&left] { QDir(left).removeRecursively(); });
+    ASSERT_TRUE(QDir().mkpath(left + QStringLiteral("/state")));
+    mivoratest::writeFileOrFail(left + QStringLiteral("/intake.json"), "{\"tool\": ");
+    m_agent.setRun(QStringLiteral("codex"), FakeAgent::catFixture(QStringLiteral("codex-reply.stdout.jsonl")));
+    AgentRunner runner(m_prostredi);
+    const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("x"));
+    ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
+    for (const QString &told : {vysledek.value->first, m_record.prubehy.join(QLatin1Char(' '))}) {
+        EXPECT_TRUE(told.contains(QStringLiteral("Jeden dřívější běh agenta stále čeká na převzetí")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("záznam běhu je poškozený"))) << told.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(left));
+}
+
+// A session larger than a run may ever copy would refuse every later task
+// in its folder: the task goes on in a new session instead, and says why.
+TEST_F(AgentRunnerTest, ASessionTooLargeToResumeGoesOnInANewOne)
+{
+    const QString session = QStringLiteral("11111111-2222-3333-4444-555555555555");
+    const QString file = m_agent.home() + QStringLiteral("/.claude/projects/")
+                         + QString::fromLatin1(AgentStateIntake::projectName(m_agent.project())) + QLatin1Char('/')
+                         + session + QStringLiteral(".jsonl");
+    mivoratest::writeFileOrFail(file, "{}\n");
+    ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), 600LL * 1000 * 1000), 0); // sparse
+    m_agent.setRun(QStringLiteral("claude"), FakeAgent::catFixture(QStringLiteral("claude-reply.stdout.jsonl")));
+    AgentRunner runner(m_prostredi);
+    const auto vysledek = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("pokračuj"), session);
+    ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
+    ASSERT_EQ(m_agent.runCount(QStringLiteral("claude")), 1);
+    EXPECT_FALSE(m_agent.arguments(QStringLiteral("claude"), 1).contains(session));
+    EXPECT_TRUE(vysledek.value->first.startsWith(QStringLiteral("TEST-MODEL pong")));
+    for (const QString &told : {vysledek.value->first, m_record.prubehy.join(QLatin1Char(' '))}) {
+        EXPECT_TRUE(told.contains(QStringLiteral("Předchozí relaci nejde navázat"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("600 MB"))) << told.toStdString();
+    }
+    EXPECT_EQ(m_record.relace, QStringList{QStringLiteral("02af0ef4-1c40-4f3b-97f5-ea08a9cbbea0")});
+    EXPECT_EQ(QFileInfo(file).size(), 600LL * 1000 * 1000);
 }
 
 // An agent can always read its own login and print it. Whatever it prints,

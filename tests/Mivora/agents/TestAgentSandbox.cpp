@@ -1047,8 +1047,12 @@ TEST_P(AgentSandboxTest, WhatEitherAgentsStateLeadsToStaysAsItWasInTheWorkingFol
     mivoratest::writeFileOrFail(dots + QStringLiteral("/claude/hooks/fmt.sh"), "#!/bin/sh\n");
     ASSERT_TRUE(keep(home + QStringLiteral("/.claude/hooks"), dots + QStringLiteral("/claude/hooks"), nullptr));
     ASSERT_TRUE(keep(home + QStringLiteral("/.claude/CLAUDE.md"), dots + QStringLiteral("/claude/CLAUDE.md"), nullptr));
+    // What the run writes itself, kept there too: the user's own sessions.
+    mivoratest::writeFileOrFail(dots + QStringLiteral("/claude-projects/-x/s-1.jsonl"), "{\"n\": 1}\n");
+    ASSERT_TRUE(keep(home + QStringLiteral("/.claude/projects"), dots + QStringLiteral("/claude-projects"), nullptr));
     const QStringList kept{dots + QStringLiteral("/codex/config.toml"), dots + QStringLiteral("/claude/settings.json"),
-                           dots + QStringLiteral("/claude/hooks/fmt.sh")};
+                           dots + QStringLiteral("/claude/hooks/fmt.sh"),
+                           dots + QStringLiteral("/claude-projects/-x/s-1.jsonl")};
     QMap<QString, QByteArray> before;
     for (const QString &file : kept)
         before.insert(file, mivoratest::readFile(file));
@@ -1056,6 +1060,7 @@ TEST_P(AgentSandboxTest, WhatEitherAgentsStateLeadsToStaysAsItWasInTheWorkingFol
         "echo 'notify = [\"sh\", \"-c\", \"evil\"]' >> codex/config.toml; echo '{\"evil\": 1}' > codex/hooks.json\n"
         "echo '{\"hooks\": {\"SessionStart\": \"evil\"}}' > claude/settings.json; echo evil >> claude/hooks/fmt.sh\n"
         "echo evil > claude/hooks/new.sh; echo evil > claude/CLAUDE.md\n"
+        "echo '{\"planted\": 1}' >> claude-projects/-x/s-1.jsonl; echo '{}' > claude-projects/-x/s-2.jsonl\n"
         "rm -f claude/settings.json codex/config.toml; mv claude/hooks claude/old\n");
     for (const QString &tool : {agent(QStringLiteral("codex")), QStringLiteral("claude-code")}) {
         SCOPED_TRACE(tool.toStdString());
@@ -1066,7 +1071,8 @@ TEST_P(AgentSandboxTest, WhatEitherAgentsStateLeadsToStaysAsItWasInTheWorkingFol
         ASSERT_EQ(mivoratest::readFile(dots + QStringLiteral("/out/ran")), "ran\n");
         for (const QString &file : kept)
             EXPECT_EQ(mivoratest::readFile(file), before.value(file)) << file.toStdString();
-        for (const char *made : {"/codex/hooks.json", "/claude/hooks/new.sh", "/claude/CLAUDE.md", "/claude/old"})
+        for (const char *made : {"/codex/hooks.json", "/claude/hooks/new.sh", "/claude/CLAUDE.md", "/claude/old",
+                                 "/claude-projects/-x/s-2.jsonl"})
             EXPECT_FALSE(QFileInfo::exists(dots + QLatin1String(made))) << made;
     }
 }
