@@ -29,7 +29,9 @@ fail() {
 # run.sh ends in exec, so this process becomes the app itself.
 "$ROOT/scripts/run.sh" --headless >"$LOG" 2>&1 </dev/null &
 APP=$!
-until grep -q "mivora --headless --pair" "$LOG"; do
+# The advice names this script as it was started, which pairs from the build
+# tree (`mivora` alone is on the search path only once installed).
+until grep -qE "scripts/run\.sh'? --headless --pair" "$LOG"; do
   kill -0 "$APP" 2>/dev/null || { wait "$APP" || true; APP=""; fail "it ended before saying how to pair"; }
   [ $(($(date +%s) - START)) -lt "$LIMIT" ] || fail "no pairing hint after $LIMIT s"
   sleep 0.2

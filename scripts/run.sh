@@ -7,6 +7,10 @@
 # is brought up to date in it: its compiled objects are reused, and the test
 # build is not reconfigured under the other script's feet.
 set -euo pipefail
+# The app names this script, as it was typed here, in the advice it prints
+# (`scripts/run.sh --headless --pair`): its own program is on the search
+# path only once installed.
+export MIVORA_STARTED_AS="$0"
 cd "$(dirname "$0")/.."
 BUILD_DIR="${MIVORA_BUILD_DIR:-build}"
 scripts/install-deps.sh run

@@ -46,6 +46,12 @@ public:
     /// Whether an error text (the run's standard error, or its collected
     /// error) says that the session to resume no longer exists.
     [[nodiscard]] virtual bool jeChybejiciRelace(const QString &text) const = 0;
+    /// Whether an error text (the run's collected error or its standard
+    /// error) says that the run failed on its sign-in.
+    [[nodiscard]] virtual bool isLoginFailure(const QString &text) const = 0;
+    /// What a task that failed on its sign-in adds to its answer: how to
+    /// sign in again (Czech).
+    [[nodiscard]] virtual QString signInAgain() const = 0;
 
     /// Whether a session id from outside may go into an argument list: letters,
     /// digits, "-", "_", ".", ":", not starting with "-", at most 200 characters.
@@ -64,6 +70,8 @@ public:
     [[nodiscard]] std::optional<ZpravaAgenta> rozeberRadek(const QString &radek) const override;
     [[nodiscard]] std::optional<ZpravaAgenta> rozeberRadekUtf8(QByteArrayView line) const override;
     [[nodiscard]] bool jeChybejiciRelace(const QString &text) const override;
+    [[nodiscard]] bool isLoginFailure(const QString &text) const override;
+    [[nodiscard]] QString signInAgain() const override;
 };
 
 /// Claude Code (Anthropic's command-line agent).
@@ -80,9 +88,13 @@ public:
     [[nodiscard]] std::optional<ZpravaAgenta> rozeberRadek(const QString &radek) const override;
     [[nodiscard]] std::optional<ZpravaAgenta> rozeberRadekUtf8(QByteArrayView line) const override;
     [[nodiscard]] bool jeChybejiciRelace(const QString &text) const override;
+    [[nodiscard]] bool isLoginFailure(const QString &text) const override;
+    [[nodiscard]] QString signInAgain() const override;
 
     /// Whether a text reports a failed login.
     [[nodiscard]] static bool jeChybaPrihlaseni(const QString &text);
     /// The Czech login hint when the text reports a failed login, else the text.
     [[nodiscard]] static QString zpravaPrihlaseni(const QString &text);
+    /// The Czech login hint: how to sign in again.
+    [[nodiscard]] static QString signInHint();
 };

@@ -1,5 +1,6 @@
 #include "AgentPrivateState.h"
 
+#include "AgentLogin.h"
 #include "AgentStateGuard.h"
 #include "AgentStateIntake.h"
 #include "StateFiles.h"
@@ -97,8 +98,23 @@ qint64 copyFile(const QString &source, int at, const char *name, QByteArray *con
     return ok ? total : -1;
 }
 
-// Where the links in the entry `name` of `at` lead (read where each lies),
-// without following any; false past the bounds.
+// Writes `content` as the new file `name` of the folder `at`, readable by
+// the user alone.
+bool writeNew(int at, const char *name, const QByteArray &content)
+{
+    const int out = ::openat(at, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0)
+        return false;
+    const bool written = writeAll(out, content.constData(), content.size());
+    ::close(out);
+    if (!written)
+        ::unlinkat(at, name, 0);
+    return written;
+}
+
+// The links in the entry `name` of `at` and where they lead (read where
+// each lies), without following any; false past the bounds. A link's own
+// name is where its way starts: the sandbox resolves each way from there.
 bool findLinks(int at, const QByteArray &name, const QString &path, QStringList &targets, qint64 &visited,
                unsigned char type = DT_UNKNOWN, int depth = 0)
 {
@@ -115,6 +131,7 @@ bool findLinks(int at, const QByteArray &name, const QString &path, QStringList 
         const ssize_t n = ::readlinkat(at, name.constData(), target, sizeof target);
         if (n <= 0)
             return true;
+        targets.append(QDir::cleanPath(path));
         const QString literal = QDir::cleanPath(
             QDir(QFileInfo(path).absolutePath()).absoluteFilePath(QFile::decodeName(QByteArray(target, n))));
         targets.append(literal);
@@ -396,10 +413,17 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
             if (isLock(name))
                 continue;
             if (name == login) {
-                QByteArray content;
-                if (copyFile(entry, into, name.constData(), &content) >= 0)
-                    start.login = AgentStateIntake::hashOf(content);
-                sodium_memzero(content.data(), size_t(content.size()));
+                // The run gets the access token alone: with the refresh
+                // token it could spend the user's login (AgentLogin).
+                std::optional<QByteArray> content = AgentLogin::read(entry);
+                std::optional<QByteArray> runs =
+                    content ? AgentLogin::withoutRefreshToken(tool, *content) : std::nullopt;
+                if (runs && writeNew(into, name.constData(), *runs))
+                    start.login = AgentStateIntake::hashOf(*runs);
+                if (content)
+                    AgentLogin::wipe(*content);
+                if (runs)
+                    AgentLogin::wipe(*runs);
                 continue;
             }
             // (Claude Code's configuration kept in its folder is copied below.)

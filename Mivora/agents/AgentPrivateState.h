@@ -69,11 +69,12 @@ public:
                                                    const QProcessEnvironment &environment = QProcessEnvironment(),
                                                    const QString &workFolder = QString(), QString *reason = nullptr);
 
-    /// Where the links in the user's state of `tool` lead (userState with
-    /// the user's `environment`): the state folder's and the configuration's
-    /// own, the entries' and, inside what a run only reads, those at any
-    /// depth; each as written and as resolved. False past the bounds, with
-    /// `tooLarge` naming the entry.
+    /// The links in the user's state of `tool` (userState with the user's
+    /// `environment`) and where they lead: the state folder's and the
+    /// configuration's own, the entries' and, inside what a run only reads,
+    /// those at any depth; each link by its own name, and where it leads as
+    /// written and as resolved. False past the bounds, with `tooLarge`
+    /// naming the entry.
     static bool linkTargets(const QString &tool, const QString &home, const QProcessEnvironment &environment,
                             QStringList *targets, QString *tooLarge = nullptr);
 
@@ -81,8 +82,8 @@ public:
     [[nodiscard]] QString tool() const { return m_tool; }
     /// The user's entries the run reads through its links: granted read-only.
     [[nodiscard]] QStringList readable() const { return m_readable; }
-    /// Where the links among the user's entries and inside those read lead:
-    /// read-only wherever they lie.
+    /// The links among the user's entries and inside those read, and where
+    /// they lead: read-only wherever they lie.
     [[nodiscard]] QStringList guarded() const { return m_guarded; }
 
     /// When finish removes a taken-in run's folder: before it returns, or

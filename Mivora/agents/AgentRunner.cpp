@@ -1,5 +1,7 @@
 #include "AgentRunner.h"
 
+#include "AgentLogin.h"
+#include "AgentLoginRefresh.h"
 #include "AgentPrivateState.h"
 #include "AgentReaper.h"
 #include "AgentSecrets.h"
@@ -23,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -71,13 +74,15 @@ qsizetype pocetAdresaru(const QString &cesta)
     return cesta.split(QLatin1Char(':'), Qt::SkipEmptyParts).size();
 }
 
-// A confined probe of an agent's program (its version or login check).
+// A confined probe of an agent's program (its version or login check), with
+// `own`, what a run of the agent gets of the user's environment `env`.
 ConfinedProbe::Request agentProbe(const QString &tool, const QString &program, const QProcessEnvironment &env,
-                                  const QString &home, const QString &searchPath, const AgentEnvironment &settings)
+                                  const QProcessEnvironment &own, const QString &home, const QString &searchPath,
+                                  const AgentEnvironment &settings)
 {
     ConfinedProbe::Request probe;
     probe.program = program;
-    probe.environment = env;
+    probe.environment = own;
     probe.home = home;
     probe.readable = searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts) + settings.extraReadOnly;
     probe.visible = AgentSandbox::ownState(tool, home, env);
@@ -91,16 +96,35 @@ ConfinedProbe::Request agentProbe(const QString &tool, const QString &program, c
 // login shell, which a desktop session may not have read.
 QCoro::Task<QProcessEnvironment> environmentOfAgents(ShellEnvironment *shell)
 {
+    const QString home = shell->home();
     QCoro::Task<QProcessEnvironment> child = shell->childEnvironment();
-    QProcessEnvironment env = co_await std::move(child);
+    const QProcessEnvironment env = co_await std::move(child);
     QCoro::Task<QProcessEnvironment> login = shell->loginEnvironment();
     const QProcessEnvironment loginShell = co_await std::move(login);
-    QProcessEnvironment agents = ProviderVariables::withLoginShell(std::move(env), loginShell, shell->home());
     // Where the user keeps the agents' state is theirs for the phone's file
-    // tools as well.
-    SouboryBridge::addAgentStatePlaces(
-        {agents.value(QStringLiteral("CLAUDE_CONFIG_DIR")), agents.value(QStringLiteral("CODEX_HOME"))});
+    // tools, the terminal and the other agent as well: where the login shell
+    // says, and where the app's own environment says.
+    QStringList places;
+    for (const QString &tool : {QStringLiteral("codex"), QStringLiteral("claude-code")}) {
+        places << env.value(AgentPrivateState::variable(tool)) << loginShell.value(AgentPrivateState::variable(tool));
+    }
+    SouboryBridge::setAgentStatePlaces(places);
+    // Codex's configuration is read to name its provider's variables: on a
+    // pool thread, at every status check and task.
+    QCoro::Task<QProcessEnvironment> merging =
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+        inBackground([env, loginShell, home] { return ProviderVariables::withLoginShell(env, loginShell, home); });
+    const QProcessEnvironment agents = co_await std::move(merging);
     co_return agents;
+}
+
+// What an agent's probes get of `env`: what its runs get, under `home`.
+// Reads Codex's configuration: not on the main thread.
+QProcessEnvironment probeEnvironment(const QString &tool, const QProcessEnvironment &env, const QString &home)
+{
+    QProcessEnvironment own = ProviderVariables::forAgent(tool, env, home);
+    own.insert(QStringLiteral("HOME"), home);
+    return own;
 }
 
 // What decides whether `tool` can run confined here, and be ended whole.
@@ -157,15 +181,19 @@ QList<ConfinedProbe::Step> detectionSteps(const QString &program, bool claude, b
     return steps;
 }
 
+// Beyond the run's time limit, how long a run's access token must last.
+constexpr double s_refreshMarginS = 5 * 60;
+
 // How long a passed login check lets tasks start without a new one: the
 // check is a confined process of its own, as long as the rest of a start.
 constexpr qint64 s_loginCheckKeptMs = 5 * 60 * 1000;
 
 // What a login check's answer depends on: the program (where it lies and
-// what file that is), the environment it gets (keys, provider and state
-// variables), and the user's login and settings files. Any change there
-// asks again.
-QByteArray loginCheckBasis(const QString &program, const QProcessEnvironment &env, const QString &home)
+// what file that is), the environment it gets (`own`: keys, provider and
+// state variables), and the user's login and settings files, where `env`
+// keeps them. Any change there asks again.
+QByteArray loginCheckBasis(const QString &program, const QProcessEnvironment &own, const QProcessEnvironment &env,
+                           const QString &home)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     const auto identity = [&hash](const QString &path) {
@@ -181,7 +209,7 @@ QByteArray loginCheckBasis(const QString &program, const QProcessEnvironment &en
         }
     };
     identity(program);
-    QStringList variables = env.toStringList();
+    QStringList variables = own.toStringList();
     variables.sort();
     for (const QString &variable : std::as_const(variables)) {
         hash.addData(variable.toUtf8());
@@ -191,6 +219,18 @@ QByteArray loginCheckBasis(const QString &program, const QProcessEnvironment &en
     identity(user.folder + QStringLiteral("/.credentials.json"));
     identity(user.folder + QStringLiteral("/settings.json"));
     return hash.result();
+}
+
+// What tells the user's login file of `tool` from another: a hash of its
+// content (empty when there is none).
+QByteArray loginIdentity(const QString &tool, const QString &home, const QProcessEnvironment &env)
+{
+    std::optional<QByteArray> content = AgentLogin::read(AgentLoginRefresh::loginFile(tool, home, env));
+    if (!content)
+        return {};
+    QByteArray identity = AgentStateIntake::hashOf(*content);
+    AgentLogin::wipe(*content);
+    return identity;
 }
 
 using JournalKey = std::shared_ptr<const lintrel::SymmetricKey>;
@@ -235,22 +275,29 @@ std::function<std::pair<QString, QStringList>()> puttingBack(AgentSandbox::Plan 
 
 // What earlier versions' runs left undone, put back, and what earlier runs
 // left in their private states, taken in (on a pool thread). True when no
-// record waits any more.
-std::function<bool()> finishing(QString folder, JournalKey key)
+// record waits any more. `agents` is the agents' environment: where the
+// user's login shell keeps their state.
+std::function<bool()> finishing(QString folder, JournalKey key, QProcessEnvironment agents)
 {
-    return [folder, key] {
+    return [folder, key, agents] {
         if (recordsWait(folder))
             AgentStateGuard::finishUndone(folder, key.get());
         // What a write of an earlier run of the app beside the user's state
-        // left when it was killed.
+        // left when it was killed: wherever the app's own environment or
+        // the login shell keeps that state.
         const QString home = QDir::homePath();
+        QStringList folders;
         for (const QString &tool : {QStringLiteral("claude-code"), QStringLiteral("codex")}) {
-            const AgentPrivateState::UserState user =
-                AgentPrivateState::userState(tool, home, QProcessEnvironment::systemEnvironment());
-            AgentStateIntake::removeTemporaries(user.folder);
-            if (!user.config.isEmpty())
-                AgentStateIntake::removeTemporaries(QFileInfo(user.config).absolutePath());
+            for (const QProcessEnvironment &environment : {QProcessEnvironment::systemEnvironment(), agents}) {
+                const AgentPrivateState::UserState user = AgentPrivateState::userState(tool, home, environment);
+                folders << user.folder;
+                if (!user.config.isEmpty())
+                    folders << QFileInfo(user.config).absolutePath();
+            }
         }
+        folders.removeDuplicates();
+        for (const QString &stateFolder : std::as_const(folders))
+            AgentStateIntake::removeTemporaries(stateFolder);
         AgentPrivateState::finishLeftovers();
         return !recordsWait(folder);
     };
@@ -321,11 +368,25 @@ AgentRunner::Chyba AgentRunner::Chyba::cannotConfine(const QString &text)
 {
     return {Case::cannotConfine, text.toStdString()};
 }
+AgentRunner::Chyba AgentRunner::Chyba::signInNeeded(const QString &text)
+{
+    return {Case::signInNeeded, text.toStdString()};
+}
+
+QString AgentRunner::signInProblem(const QString &tool)
+{
+    if (tool == QLatin1String("codex"))
+        return QStringLiteral("Codex je nainstalovaný, ale přihlášení není platné. V Terminálu spusť `codex login` a "
+                              "potom zde klikni na Zjistit znovu.");
+    return QStringLiteral("Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V "
+                          "Terminálu spusť `claude auth login` a potom zde klikni na Zjistit znovu.");
+}
 
 AgentRunner::AgentRunner(Environment prostredi, QObject *parent)
     : QObject(parent)
     , m_prostredi(prostredi)
     , m_readiness(std::make_shared<Readiness>())
+    , m_placesKnown(std::make_shared<Readiness>())
 {
     m_adaptery.emplace(QStringLiteral("codex"), std::make_shared<CodexAdapter>());
     m_adaptery.emplace(QStringLiteral("claude-code"), std::make_shared<ClaudeCodeAdapter>());
@@ -361,6 +422,10 @@ QCoro::Task<> AgentRunner::ready()
         co_return;
     }
     state->busy = true;
+    // The agents' environment first: the clean-up below looks where the
+    // login shell keeps their state too.
+    QCoro::Task<QProcessEnvironment> reading = environmentOfAgents(&shell());
+    const QProcessEnvironment agents = co_await std::move(reading);
     // Records an earlier version wrote before runs had a state of their own
     // are carried out once, with their key; none is written any more, and
     // the keychain is asked only while one waits. A run's private state
@@ -374,7 +439,7 @@ QCoro::Task<> AgentRunner::ready()
         QCoro::Task<JournalKey> reading = legacyKey();
         key = co_await std::move(reading);
     }
-    QCoro::Task<bool> finished = inBackground(finishing(folder, key));
+    QCoro::Task<bool> finished = inBackground(finishing(folder, key, agents));
     // Released here, not when the frame goes: the frame lives as long as
     // the caller's task object, through a whole run.
     state->done = co_await std::move(finished);
@@ -398,6 +463,28 @@ QCoro::Task<> AgentRunner::ready()
 QCoro::Task<QProcessEnvironment> AgentRunner::agentsEnvironment()
 {
     return environmentOfAgents(&shell());
+}
+
+QCoro::Task<> AgentRunner::statePlacesKnown()
+{
+    const std::shared_ptr<Readiness> state = m_placesKnown;
+    if (state->done)
+        co_return;
+    if (state->busy) {
+        OneShot<std::monostate> done;
+        state->waiting.append(done);
+        co_await done.wait();
+        co_return;
+    }
+    state->busy = true;
+    // (The shell outlives the runner: the waiting callers go on even when
+    // the runner went meanwhile.)
+    QCoro::Task<QProcessEnvironment> reading = environmentOfAgents(&shell());
+    co_await std::move(reading);
+    state->done = true;
+    state->busy = false;
+    for (const OneShot<std::monostate> &caller : std::exchange(state->waiting, {}))
+        caller.resolve({});
 }
 
 QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes probes)
@@ -456,13 +543,28 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
 
     QCoro::Task<QProcessEnvironment> prostrediPotomka = environmentOfAgents(&shellEnvironment);
     const QProcessEnvironment env = co_await std::move(prostrediPotomka);
+    // An agent whose last run failed on its sign-in needs one, whatever its
+    // program answers from its files (a spent refresh token reads as
+    // signed in), until the user's login is another one.
+    if (self && self->signInStillNeeded(adapter->id(), env))
+        co_return AgentStatus{false, std::nullopt, foundProgram->adresar.toStdString(),
+                              signInProblem(adapter->id()).toStdString()};
+    // The login check sees what a run of the agent sees of the user's
+    // environment (a token a run lacks must not pass the check), under the
+    // home it reads its state in.
+    const QString home = shellEnvironment.home();
+    QCoro::Task<QProcessEnvironment> owning =
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+        inBackground([tool = adapter->id(), env, home] { return probeEnvironment(tool, env, home); });
+    const QProcessEnvironment own = co_await std::move(owning);
+    if (!self)
+        co_return AgentStatus{false, std::nullopt, std::nullopt, std::nullopt};
     QCoro::Task<QString> pathLookup = shellEnvironment.loginPATH();
     const QString searchPath = co_await std::move(pathLookup);
     // The probes run confined like a terminal command (whatever was planted
     // where the program lies changes nothing), with the agent's own state
     // readable for its login check.
-    ConfinedProbe::Request probe =
-        agentProbe(adapter->id(), foundProgram->cesta, env, shellEnvironment.home(), searchPath, settings);
+    ConfinedProbe::Request probe = agentProbe(adapter->id(), foundProgram->cesta, env, own, home, searchPath, settings);
     // The version and, for Claude Code, the login check run in one
     // confined process: one sandbox to start, not two. A task's start asks
     // only the login: the version decides nothing there, and a program the
@@ -474,7 +576,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     // login that ended meanwhile fails the run with the program's own words.
     QByteArray loginBasis;
     if (claude) {
-        loginBasis = loginCheckBasis(foundProgram->cesta, env, shellEnvironment.home());
+        loginBasis = loginCheckBasis(foundProgram->cesta, own, env, home);
         if (!self)
             co_return AgentStatus{false, std::nullopt, std::nullopt, std::nullopt};
         const std::optional<LoginCheck> &kept = self->m_loginCheck;
@@ -595,6 +697,47 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     std::optional<ShellEnvironment::FoundProgram> foundProgram = co_await std::move(lookingUp);
     if (!self || self->m_rezervace->cancelled)
         throw lintrel::LintrelError::cancelled();
+    // A run gets the login without its refresh token: should its access
+    // token end during the run, the user's own program refreshes it first.
+    // (An agent whose sign-in is known to be needed is refused below.)
+    if (foundProgram) {
+        QCoro::Task<QProcessEnvironment> agentsEnvironment = environmentOfAgents(&shell());
+        const QProcessEnvironment env = co_await std::move(agentsEnvironment);
+        if (!self || self->m_rezervace->cancelled)
+            throw lintrel::LintrelError::cancelled();
+        if (!self->signInStillNeeded(nastroj, env)) {
+            AgentLoginRefresh::Request refresh;
+            refresh.tool = nastroj;
+            refresh.program = foundProgram->cesta;
+            refresh.home = shell().home();
+            refresh.neededUntil =
+                QDateTime::currentMSecsSinceEpoch() + qint64((m_prostredi.taskLimit + s_refreshMarginS) * 1000);
+            refresh.limit = m_prostredi.refreshLimit;
+            refresh.clock = hodinyZ(m_prostredi);
+            // The user's program refreshes with what a run of it gets, its
+            // configuration read on a pool thread.
+            const QString tool = nastroj;
+            const QString home = refresh.home;
+            QCoro::Task<QProcessEnvironment> own =
+                // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
+                // constructor
+                inBackground([tool, env, home] { return ProviderVariables::forAgent(tool, env, home); });
+            refresh.environment = co_await std::move(own);
+            refresh.environment.insert(QStringLiteral("HOME"), home);
+            if (!self || self->m_rezervace->cancelled)
+                throw lintrel::LintrelError::cancelled();
+            QCoro::Task<AgentLoginRefresh::Outcome> refreshing = AgentLoginRefresh::ensure(std::move(refresh));
+            const AgentLoginRefresh::Outcome outcome = co_await std::move(refreshing);
+            if (!self || self->m_rezervace->cancelled)
+                throw lintrel::LintrelError::cancelled();
+            if (outcome == AgentLoginRefresh::Outcome::Failed) {
+                self->setSignInNeeded(nastroj, true, env);
+                throw Chyba::signInNeeded(AgentLoginRefresh::failure(nastroj));
+            }
+            if (outcome == AgentLoginRefresh::Outcome::Refreshed)
+                self->setSignInNeeded(nastroj, false, env);
+        }
+    }
     QCoro::Task<lintrel::AgentStatus> detection = self->zjisti(nastroj, Probes::WhatATaskNeeds);
     std::optional<QCoro::Task<Prepared>> preparation;
     if (foundProgram)
@@ -646,8 +789,25 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
         throw lintrel::LintrelError::cancelled();
     if (v.vyprselCas)
         throw lintrel::LintrelError::timedOut(static_cast<std::int64_t>(m_prostredi.taskLimit));
+    // A run that failed on its sign-in says how to sign in again, whatever
+    // its exit status, and the agent needs a sign-in until one works; a
+    // run that worked shows the sign-in works.
+    const bool failed = !prubeh.chyba.isEmpty() || v.navratovyKod != 0;
+    const bool loginFailed = failed && (adapter->isLoginFailure(prubeh.chyba) || adapter->isLoginFailure(v.stdErr));
+    if (loginFailed || (!failed && self->signInNeeded(nastroj))) {
+        QCoro::Task<QProcessEnvironment> agentsEnvironment = environmentOfAgents(&shell());
+        const QProcessEnvironment env = co_await std::move(agentsEnvironment);
+        if (self)
+            self->setSignInNeeded(nastroj, loginFailed, env);
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+    const auto withSignIn = [adapter, loginFailed](QString text) {
+        if (loginFailed && !text.contains(adapter->signInAgain()))
+            text += QStringLiteral("\n\n") + adapter->signInAgain();
+        return text;
+    };
     if (!prubeh.chyba.isEmpty())
-        throw lintrel::LintrelError::toolFailed(adapter->id().toStdString(), prubeh.chyba.toStdString());
+        throw lintrel::LintrelError::toolFailed(adapter->id().toStdString(), withSignIn(prubeh.chyba).toStdString());
     if (v.navratovyKod == 0) {
         QString odpoved = !prubeh.zaver.isEmpty()       ? prubeh.zaver
                           : !prubeh.posledniText.isEmpty() ? prubeh.posledniText
@@ -660,7 +820,8 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     const QString chyby = v.stdErr.trimmed();
     throw lintrel::LintrelError::toolFailed(
         adapter->id().toStdString(),
-        (chyby.isEmpty() ? QStringLiteral("Proces skončil s kódem %1.").arg(v.navratovyKod) : chyby).toStdString());
+        withSignIn(chyby.isEmpty() ? QStringLiteral("Proces skončil s kódem %1.").arg(v.navratovyKod) : chyby)
+            .toStdString());
 }
 
 // The handler of one run's output lines. Built outside the coroutine: a
@@ -933,6 +1094,33 @@ void AgentRunner::setBezici(std::optional<Bezici> hodnota)
         return;
     m_bezici = std::move(hodnota);
     Q_EMIT beziciChanged();
+}
+
+void AgentRunner::setSignInNeeded(const QString &tool, bool needed, const QProcessEnvironment &env)
+{
+    if (!needed) {
+        if (m_signInNeeded.erase(tool) > 0)
+            Q_EMIT signInNeededChanged(tool);
+        return;
+    }
+    const bool changed = m_signInNeeded.count(tool) == 0;
+    m_signInNeeded[tool] = loginIdentity(tool, shell().home(), env);
+    if (changed)
+        Q_EMIT signInNeededChanged(tool);
+}
+
+bool AgentRunner::signInStillNeeded(const QString &tool, const QProcessEnvironment &env)
+{
+    const auto found = m_signInNeeded.find(tool);
+    if (found == m_signInNeeded.end())
+        return false;
+    if (found->second == loginIdentity(tool, shell().home(), env))
+        return true;
+    // The user signed in again (or the login changed some other way): a
+    // check of the new one decides.
+    m_signInNeeded.erase(found);
+    Q_EMIT signInNeededChanged(tool);
+    return false;
 }
 
 ShellEnvironment &AgentRunner::shell() const

@@ -67,7 +67,8 @@ public:
         nenainstalovano,
         slozkaNeexistuje,
         prazdnaInstrukce,
-        cannotConfine
+        cannotConfine,
+        signInNeeded
     };
 
     /// The runner's own refusals; what() is the Czech text shown to the user.
@@ -81,6 +82,9 @@ public:
         static Chyba prazdnaInstrukce();
         /// No sandbox can hold the agent here; `text` says why.
         static Chyba cannotConfine(const QString &text);
+        /// The agent's sign-in ended and could not be refreshed; `text`
+        /// says how to sign in again.
+        static Chyba signInNeeded(const QString &text);
 
     private:
         Chyba(Case errorCase, std::string text) : ErrorOf(errorCase, std::move(text)) {}
@@ -110,6 +114,14 @@ public:
     /// providers') from the user's login shell. Never throws.
     [[nodiscard]] QCoro::Task<QProcessEnvironment> agentsEnvironment();
 
+    /// Makes known where the user keeps the agents' state, as the login
+    /// shell and the app's own environment name it, to the file tools and
+    /// the folder checks of the terminal and the agents' sandbox
+    /// (SouboryBridge::setAgentStatePlaces), which hide it. The login shell
+    /// is read once; every caller that comes meanwhile waits for that
+    /// reading. Never throws.
+    [[nodiscard]] QCoro::Task<> statePlacesKnown();
+
     /// Whether the agent is installed and usable. Never throws.
     [[nodiscard]] QCoro::Task<lintrel::AgentStatus> zjisti(QString nastroj, Probes probes = Probes::All);
 
@@ -130,9 +142,18 @@ public:
     [[nodiscard]] bool zaneprazdneno() const { return m_rezervace.has_value(); }
     [[nodiscard]] ProcessRunner *proces() const { return m_proces.get(); }
 
+    /// Whether the last run of `tool` failed on its sign-in (or its refresh
+    /// before the run did): detection says so until a run succeeds or the
+    /// user's login file is another than the one that failed.
+    [[nodiscard]] bool signInNeeded(const QString &tool) const { return m_signInNeeded.count(tool) > 0; }
+    /// What detection says of an agent whose sign-in is needed (Czech).
+    [[nodiscard]] static QString signInProblem(const QString &tool);
+
 Q_SIGNALS:
     /// `bezici` was set, cleared, or its progress changed.
     void beziciChanged();
+    /// signInNeeded(tool) changed.
+    void signInNeededChanged(const QString &tool);
 
 private:
     struct Prubeh;
@@ -164,9 +185,16 @@ private:
                                                 QPointer<AgentRunner> self, NaText naPrubeh);
     void setBezici(std::optional<Bezici> hodnota);
     ShellEnvironment &shell() const;
+    /// Marks `tool` as needing a sign-in, remembering the user's login file
+    /// as it is now (found with `env`), or clears the mark.
+    void setSignInNeeded(const QString &tool, bool needed, const QProcessEnvironment &env);
+    /// Whether the mark of `tool` still holds: the user's login file is the
+    /// one that failed. A mark that no longer holds is cleared.
+    bool signInStillNeeded(const QString &tool, const QProcessEnvironment &env);
 
     Environment m_prostredi;
     std::shared_ptr<Readiness> m_readiness;
+    std::shared_ptr<Readiness> m_placesKnown;       // statePlacesKnown()'s one reading
     QPointer<lintrel::KeyringWatch> m_keyringWatch; // while an earlier version's record waits for its key
     std::map<QString, std::shared_ptr<const AgentAdapter>> m_adaptery;
     std::shared_ptr<ProcessRunner> m_proces;
@@ -182,4 +210,7 @@ private:
     };
     std::optional<LoginCheck> m_loginCheck;
     std::map<QString, QString> m_relace;
+    /// The agents whose sign-in is needed, each with a hash of the user's
+    /// login file when it failed.
+    std::map<QString, QByteArray> m_signInNeeded;
 };

@@ -16,6 +16,8 @@ struct AgentRunnerEnvironment {
     double taskLimit = 900.0;
     double versionLimit = 15.0;
     double signInLimit = 8.0;
+    /// What the user's own program may take to refresh the user's sign-in.
+    double refreshLimit = 30.0;
     /// Bytes kept per output stream of an agent run.
     qsizetype outputLimit = ProcessRunner::s_defaultOutputLimit;
     /// How an agent run is confined; tests force the Landlock road or none.

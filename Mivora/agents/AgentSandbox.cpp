@@ -10,6 +10,7 @@
 #include "ProgramFolders.h"
 #include "ProviderVariables.h"
 #include "SouboryBridge.h"
+#include "StatePins.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -94,42 +95,13 @@ QStringList appPlaces()
             cache + QStringLiteral("/Mivora")};
 }
 
-// What the agent's own configuration names for its model provider (a Codex
-// provider's env_key, Claude Code's Bedrock or Vertex settings): without it
-// the agent cannot reach its model.
-void addProviderVariables(QProcessEnvironment *env, const QString &tool, const QString &home,
-                          const QProcessEnvironment &user)
-{
-    for (const ProviderVariables::Variable &variable : ProviderVariables::of(tool, home, user)) {
-        if (user.contains(variable.name))
-            env->insert(variable.name, user.value(variable.name));
-    }
-}
-
 QProcessEnvironment agentEnvironment(const QString &tool, const QProcessEnvironment &user, const QString &home,
                                      const QString &tmp)
 {
-    // The terminal's allow-list, then the agent's own keys and the proxies
-    // that lead to its model: nothing else of the user's shell, which holds
-    // other tokens and names the session's sockets.
-    static const QStringList s_keys = {
-        QStringLiteral("PATH"),        QStringLiteral("LANG"),           QStringLiteral("TZ"),
-        QStringLiteral("TERM"),        QStringLiteral("NO_COLOR"),       QStringLiteral("FORCE_COLOR"),
-        QStringLiteral("CI"),          QStringLiteral("OPENAI_API_KEY"), QStringLiteral("http_proxy"),
-        QStringLiteral("https_proxy"), QStringLiteral("no_proxy"),       QStringLiteral("all_proxy"),
-        QStringLiteral("HTTP_PROXY"),  QStringLiteral("HTTPS_PROXY"),    QStringLiteral("NO_PROXY"),
-        QStringLiteral("ALL_PROXY"),
-    };
-    static const QStringList s_prefixes = {QStringLiteral("LC_"), QStringLiteral("CODEX_"),
-                                           QStringLiteral("ANTHROPIC_")};
-    QProcessEnvironment env;
-    for (const QString &key : user.keys()) {
-        const bool prefixed = std::any_of(s_prefixes.begin(), s_prefixes.end(),
-                                          [&key](const QString &prefix) { return key.startsWith(prefix); });
-        if (s_keys.contains(key) || prefixed)
-            env.insert(key, user.value(key));
-    }
-    addProviderVariables(&env, tool, home, user);
+    // What of the user's environment is the agent's (its own variables, its
+    // provider's, the terminal's few and the proxies): nothing of the other
+    // agent's, nothing else of the user's shell.
+    QProcessEnvironment env = ProviderVariables::forAgent(tool, user, home);
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("TMPDIR"), tmp);
     // Caches in the scratch folder: the home's own stay as they are.
@@ -459,7 +431,39 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     linkTargets.removeIf([&home, &workDir](const QString &path) {
         return Paths::liesIn(home, path) || Paths::liesIn(workDir, path);
     });
+    const QStringList kept = readOnly; // the start-up files and the configuration homes
     readOnly += linkTargets;
+    // Every name the user's own agents pass through when they read their
+    // state (either agent's folder and configuration, each link in them and
+    // each on the way on), and the names on the way to what stays read-only
+    // above: where one lies in a folder the run writes, the run may neither
+    // rename, replace nor remove it, nor add beside what it leads to.
+    QList<StatePins::Name> names;
+    {
+        QStringList roots = linkTargets;
+        QStringList stateFolders;
+        for (const QString &tool : {request.tool, otherTool}) {
+            roots += ownState(tool, home, request.environment);
+            stateFolders += canonical(AgentPrivateState::userState(tool, home, request.environment).folder);
+        }
+        // A folder read whole through a link holds links of its own; the
+        // state folders were looked through already (AgentPrivateState),
+        // and one that holds the home or the working folder is no place the
+        // run could be kept from.
+        const auto walk = [&](const QString &folder) {
+            return !isSystem(folder) && !Paths::liesIn(home, folder) && !Paths::liesIn(workDir, folder)
+                   && !stateFolders.contains(folder);
+        };
+        QString tooLargeFolder;
+        if (!StatePins::resolve(roots, walk, request.entryLimit, &names, &tooLargeFolder)) {
+            plan.refusal =
+                refusal(QStringLiteral("%1 je příliš velké na to, abych to celé prověřil.").arg(tooLargeFolder));
+            cleanUp(plan);
+            return plan;
+        }
+        const auto nowhere = [](const QString &) { return false; };
+        StatePins::resolve(kept, nowhere, 0, &names, nullptr);
+    }
 
     // The folders granted: writable ones, then those to read and run from.
     struct Grant {
@@ -634,6 +638,19 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
                 else if (Paths::liesIn(path, grant.path) && !permit.readOnly.contains(path))
                     permit.readOnly.append(path);
             }
+            const QString sealsGrant = permit.writable ? StatePins::pin(names, permit) : QString();
+            // Codex's own sandbox for its commands makes entries at the top
+            // of the folder it lets them write: in a folder that takes none,
+            // none of its commands would run while the task reports success.
+            if (!sealsGrant.isEmpty() && plan.bubblewrap && request.tool == QLatin1String("codex")
+                && grant.path == workDir) {
+                plan.refusal = refusal(QStringLiteral("Codex ve složce %1 nespustí žádný příkaz: leží v ní %2, kudy "
+                                                      "tvůj agent čte svůj stav, a do takové složky nesmí běh nic "
+                                                      "přidat. Zadej mu jinou složku.")
+                                           .arg(workDir, sealsGrant));
+                cleanUp(plan);
+                return plan;
+            }
         }
         permits.append(permit);
     }
@@ -647,6 +664,24 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
             if (!readable.writable && readable.slozka != writable.slozka
                 && Paths::liesIn(readable.slozka, writable.slozka) && !writable.readOnly.contains(readable.slozka))
                 writable.readOnly.append(readable.slozka);
+        }
+    }
+
+    // Landlock rules truncation from ABI 3 on: before it, a run could empty
+    // a file it may not write, what the user's agent reads among them.
+    if (!plan.bubblewrap && landlockAbiOf(request) < 3) {
+        for (const Confinement::Permit &permit : std::as_const(permits)) {
+            const auto end = std::find_if(names.begin(), names.end(), [&permit](const StatePins::Name &name) {
+                return permit.writable && name.kind == StatePins::Kind::End && name.path != permit.slozka
+                       && Paths::liesIn(name.path, permit.slozka);
+            });
+            if (end != names.end()) {
+                plan.refusal =
+                    refusal(QStringLiteral("%1 čte tvůj agent a Landlock tohoto jádra nezabrání běhu to vyprázdnit.")
+                                .arg(end->path));
+                cleanUp(plan);
+                return plan;
+            }
         }
     }
 

@@ -24,7 +24,9 @@ class Cgroup;
 ///   or above the working folder); what a link in either agent's state
 ///   leads to stays read-only wherever it lies, and after the run only what
 ///   the user's own program needs is taken in (AgentPrivateState,
-///   AgentStateIntake);
+///   AgentStateIntake); nor may it rename, replace or remove any name the
+///   user's agents pass through on the way there, nor add beside what they
+///   read (StatePins);
 /// - no link or move of a file into another folder (Landlock) or another
 ///   bound folder (bubblewrap);
 /// - the system read-only with its secrets masked, the rest of the home
@@ -42,9 +44,10 @@ class Cgroup;
 ///   where the working folder holds the home, every hidden entry of the home
 ///   at any depth, with no new entry at the top of the home;
 /// - caches in its scratch folder, thrown away after the run;
-/// - the terminal's environment plus the agent's keys and proxy settings,
-///   and what its own configuration names for its model provider
-///   (ProviderVariables);
+/// - of the user's environment, the terminal's few variables and the
+///   proxies, the agent's own variables and what its configuration names for
+///   its model provider; nothing of the other agent's
+///   (ProviderVariables::forAgent);
 /// - the user's own uid, no new privileges, death with the app, its own
 ///   session, under a reaper that ends every process of the run before
 ///   anything is put back (AgentReaper); under bubblewrap a PID namespace

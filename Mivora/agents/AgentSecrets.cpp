@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QThreadPool>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
@@ -101,6 +103,97 @@ bool looksLikeALogin(const QString &value)
         return false;
     const bool address = value.startsWith(QLatin1String("http://")) || value.startsWith(QLatin1String("https://"));
     return !address || value.contains(QLatin1Char('@')) || value.contains(QLatin1Char('?'));
+}
+
+// A variable's whole value that its name calls a login: long enough to be
+// found again, and no path (a key file's), no count or time (the agents'
+// *_TOKENS and *_TTL_MS settings) and no address, whose secret parts are
+// taken on their own (addressSecrets).
+bool isLoginValue(const QString &value)
+{
+    if (value.size() < AgentSecrets::s_minimumPiece || value.contains(QLatin1String("://")))
+        return false;
+    if (value.startsWith(QLatin1Char('/')) || value.startsWith(QLatin1Char('~')) || value.startsWith(QLatin1Char('.')))
+        return false;
+    return !std::all_of(value.begin(), value.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// Whether a query parameter's name calls its value a login (`key`,
+// `api_key`, `access_token`, `sig`, `password`…): compared without case.
+bool queryNamesALogin(const QString &name)
+{
+    static const char *const s_words[] = {"key", "token", "secret", "pass", "pwd", "sig", "auth", "cred"};
+    const QString lower = name.toLower();
+    return std::any_of(std::begin(s_words), std::end(s_words),
+                       [&lower](const char *word) { return lower.contains(QLatin1String(word)); });
+}
+
+// A part of an address both as written and decoded, when long enough.
+void addPart(const QString &written, QStringList *found)
+{
+    for (const QString &form : {written, QUrl::fromPercentEncoding(written.toUtf8())}) {
+        if (form.size() >= AgentSecrets::s_minimumPiece && !found->contains(form))
+            found->append(form);
+    }
+}
+
+// The secret parts of the addresses in `value`: what stands before "@"
+// (a user and password, or a token for a user), the password alone, and the
+// values of the query parameters named like a login. The rest of an address
+// stays: a piece of "https://" would hide every address. `bare`: the value
+// may name its address without a scheme ("user:pass@proxy:3128", as curl
+// takes a proxy).
+void addressSecrets(const QString &value, bool bare, QStringList *found)
+{
+    static const QRegularExpression s_separators(QStringLiteral("[\\s,;\"']+"));
+    for (const QString &word : value.split(s_separators, Qt::SkipEmptyParts)) {
+        const qsizetype scheme = word.indexOf(QLatin1String("://"));
+        if (scheme < 0 && !(bare && word.contains(QLatin1Char('@'))))
+            continue;
+        const QString rest = scheme < 0 ? word : word.mid(scheme + 3);
+        qsizetype authorityEnd = rest.size();
+        for (const QChar end : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+            const qsizetype at = rest.indexOf(end);
+            if (at >= 0)
+                authorityEnd = std::min(authorityEnd, at);
+        }
+        const QString authority = rest.left(authorityEnd);
+        if (const qsizetype at = authority.lastIndexOf(QLatin1Char('@')); at > 0) {
+            const QString userInfo = authority.left(at);
+            addPart(userInfo, found);
+            if (const qsizetype colon = userInfo.indexOf(QLatin1Char(':')); colon >= 0)
+                addPart(userInfo.mid(colon + 1), found);
+        }
+        const qsizetype query = rest.indexOf(QLatin1Char('?'), authorityEnd);
+        if (query < 0)
+            continue;
+        const qsizetype fragment = rest.indexOf(QLatin1Char('#'), query);
+        const QString parameters = rest.mid(query + 1, fragment < 0 ? -1 : fragment - query - 1);
+        for (const QString &parameter : parameters.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+            const qsizetype equals = parameter.indexOf(QLatin1Char('='));
+            if (equals > 0 && queryNamesALogin(parameter.left(equals)))
+                addPart(parameter.mid(equals + 1), found);
+        }
+    }
+}
+
+// The secret parts of a list of headers, one "Name: value" a line (Claude
+// Code's ANTHROPIC_CUSTOM_HEADERS): every value but those of the few
+// headers that never carry a login (a gateway's key or token header can be
+// named anything).
+void headerSecrets(const QString &value, QStringList *found)
+{
+    static const QStringList s_plain = {QStringLiteral("anthropic-beta"), QStringLiteral("anthropic-version"),
+                                        QStringLiteral("content-type"), QStringLiteral("accept"),
+                                        QStringLiteral("user-agent")};
+    for (const QString &line : value.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0 || s_plain.contains(line.left(colon).trimmed().toLower()))
+            continue;
+        const QString secret = line.mid(colon + 1).trimmed();
+        if (secret.size() >= AgentSecrets::s_minimumPiece && !found->contains(secret))
+            found->append(secret);
+    }
 }
 
 QString hex4(char16_t unit, bool upper)
@@ -433,12 +526,15 @@ AgentSecrets::AgentSecrets(const QStringList &homes, const QProcessEnvironment &
         file.path = path;
         m_files.push_back(std::move(file));
     }
-    for (const QString &value : fromEnvironment(environment))
+    // Secret by the variable that holds them, however short (a piece of
+    // one is found from s_minimumPiece on): the run's own logins, and every
+    // agent's of the user's environment, whatever the run got of it.
+    QStringList named = fromEnvironment(environment) + ProviderVariables::secretValues(homes, environment) + more;
+    if (!user.isEmpty())
+        named += fromEnvironment(user) + ProviderVariables::secretValues(homes, user);
+    named.removeDuplicates();
+    for (const QString &value : std::as_const(named))
         add(value, {});
-    for (const QString &value : ProviderVariables::secretValues(homes, environment) + more) {
-        if (value.size() >= s_minimumLength)
-            add(value, {});
-    }
     for (Seen &file : m_files)
         readFile(file);
     rebuildLocked();
@@ -499,18 +595,26 @@ QStringList AgentSecrets::fromEnvironment(const QProcessEnvironment &environment
 {
     static const QStringList s_prefixes = {QStringLiteral("OPENAI_"), QStringLiteral("CODEX_"),
                                            QStringLiteral("ANTHROPIC_"), QStringLiteral("CLAUDE_")};
-    static const QStringList s_words = {QStringLiteral("KEY"), QStringLiteral("TOKEN"), QStringLiteral("SECRET"),
-                                        QStringLiteral("PASSWORD")};
+    static const QStringList s_words = {QStringLiteral("KEY"),        QStringLiteral("TOKEN"),
+                                        QStringLiteral("SECRET"),     QStringLiteral("PASSWORD"),
+                                        QStringLiteral("PASSPHRASE"), QStringLiteral("CREDENTIAL")};
     QStringList values;
     for (const QString &name : environment.keys()) {
         const QString upper = name.toUpper();
         const bool agents = std::any_of(s_prefixes.begin(), s_prefixes.end(),
                                         [&upper](const QString &prefix) { return upper.startsWith(prefix); });
+        // The proxies that lead to the model (http_proxy, HTTPS_PROXY…).
+        const bool proxy = upper.endsWith(QLatin1String("_PROXY")) && upper != QLatin1String("NO_PROXY");
+        if (!agents && !proxy)
+            continue;
+        const QString value = environment.value(name);
         const bool login = std::any_of(s_words.begin(), s_words.end(),
                                        [&upper](const QString &word) { return upper.contains(word); });
-        const QString value = environment.value(name);
-        if (agents && login && value.size() >= s_minimumLength && !values.contains(value))
+        if (agents && login && isLoginValue(value) && !values.contains(value))
             values.append(value);
+        addressSecrets(value, proxy, &values);
+        if (agents && upper.endsWith(QLatin1String("_HEADERS")))
+            headerSecrets(value, &values);
     }
     return values;
 }

@@ -18,9 +18,10 @@
 ///
 /// The values come from the login entries of both agents' files (Codex's
 /// auth.json, Claude Code's .credentials.json, settings.json and
-/// .claude.json), from the login variables given to the agent and from the
-/// secret ones its configuration names for its provider (ProviderVariables,
-/// read with the login files of each home). The files
+/// .claude.json), from the agents' login variables and the secret parts of
+/// their addresses, headers and proxies (fromEnvironment()), and from the
+/// secret variables their configurations name for their providers
+/// (ProviderVariables, read with the login files of each home). The files
 /// are read again when one changes during a run: a program refreshes its
 /// token as it works.
 ///
@@ -30,7 +31,8 @@ class AgentSecrets
 public:
     /// What stands where a secret was.
     static const QString &mark();
-    /// Shorter values are not taken for secrets ("true", a port, a date).
+    /// Shorter values of a login file are not taken for secrets ("true", a
+    /// port, a date); a variable's are when its name says they are one.
     static constexpr qsizetype s_minimumLength = 16;
     /// A piece of a secret is removed from this length on.
     static constexpr qsizetype s_minimumPiece = 8;
@@ -43,7 +45,8 @@ public:
     /// `user`: the environment the user's own agents get, whose
     /// CLAUDE_CONFIG_DIR and CODEX_HOME name where the user keeps their
     /// state below each home (AgentPrivateState::userState); its login files
-    /// are read too.
+    /// are read too, and the secrets of both agents' variables in it are
+    /// taken, whatever of them the run got.
     AgentSecrets(const QStringList &homes, const QProcessEnvironment &environment, const QStringList &more = {},
                  const QProcessEnvironment &user = {});
     ~AgentSecrets();
@@ -80,7 +83,12 @@ public:
     /// header values of its MCP servers. Names of objects keyed by anything
     /// else (the folder paths of Claude Code's projects) count for nothing.
     [[nodiscard]] static QStringList fromLoginFile(const QByteArray &text);
-    /// The values of the agents' login variables.
+    /// The secrets of both agents' variables (ANTHROPIC_…, CLAUDE_…, OPENAI_…,
+    /// CODEX_…) and of the proxies: a variable named as a login (a key, a
+    /// token, a secret, a password) whole, from s_minimumPiece characters
+    /// on; of an address anywhere among them, its user and password and its
+    /// query values named as a login (key=, token=, sig=…); of a list of
+    /// headers (ANTHROPIC_CUSTOM_HEADERS, "Name: value" a line), the values.
     [[nodiscard]] static QStringList fromEnvironment(const QProcessEnvironment &environment);
 
 private:

@@ -734,32 +734,21 @@ Taken takeConfig(int from, const QString &run, const QString &config, const QStr
 
 // --- the login ---------------------------------------------------------------
 
-// A login the run refreshed is never taken in: everything in the run's
+// A login the run changed is never taken in: everything in the run's
 // files is the run's to write, so nothing there proves the account is the
-// user's. The user is told, for a refresh may have ended the user's own
-// login.
-Taken takeLogin(int from, const Manifest &manifest, QStringList *notes)
+// user's. The run got no refresh token (AgentLogin), so the user's own
+// login stays as it was whatever the run did with its copy.
+Taken takeLogin(int from, const Manifest &manifest)
 {
     const bool claudeCode = claude(manifest.start.tool);
     QByteArray runBytes;
     if (manifest.start.login.isEmpty()
         || readFile(from, claudeCode ? ".credentials.json" : "auth.json", s_loginBytes, &runBytes) != Read::Ok)
         return Taken::Unchanged;
-    const bool refreshed = AgentStateIntake::hashOf(runBytes) != manifest.start.login;
+    const bool changed = AgentStateIntake::hashOf(runBytes) != manifest.start.login;
     sodium_memzero(runBytes.data(), size_t(runBytes.size()));
-    if (!refreshed)
-        return Taken::Unchanged;
-    qCInfo(logAgentStateIntake) << "a run refreshed its login; it is not taken in";
-    if (notes)
-        notes->append(claudeCode ? QStringLiteral("Agent si během úkolu obnovil přihlášení ke Claude Code. To z jeho "
-                                                  "běhu nepřevezmu, protože nejde ověřit, že patří tvému účtu, takže "
-                                                  "tvoje vlastní přihlášení může přestat platit. Pokud Claude Code "
-                                                  "ohlásí neplatné přihlášení, přihlas se znovu příkazem claude auth "
-                                                  "login.")
-                                 : QStringLiteral("Agent si během úkolu obnovil přihlášení ke Codexu. To z jeho běhu "
-                                                  "nepřevezmu, protože nejde ověřit, že patří tvému účtu, takže tvoje "
-                                                  "vlastní přihlášení může přestat platit. Pokud Codex ohlásí "
-                                                  "neplatné přihlášení, přihlas se znovu příkazem codex login."));
+    if (changed)
+        qCInfo(logAgentStateIntake) << "a run changed its login; it is not taken in";
     return Taken::Unchanged;
 }
 
@@ -901,7 +890,7 @@ bool AgentStateIntake::takeIn(const QString &run, QString *failure, QStringList 
                         ? Taken::Unchanged
                         : takeConfig(from.get(), run, manifest->start.config, manifest->start.folders, why);
          }},
-        {"login", [&](QString *) { return takeLogin(from.get(), *manifest, notes); }},
+        {"login", [&](QString *) { return takeLogin(from.get(), *manifest); }},
     };
     // A step that wrote is recorded before the next one starts; one that
     // changed nothing is recorded with it, or when a later step fails. Each

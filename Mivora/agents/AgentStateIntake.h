@@ -55,7 +55,7 @@ public:
     /// Takes in the run in `run`, with the sessions it reported. False,
     /// with the reason, when a step failed; the steps done are not done
     /// again at the next try. `notes` gets what the user should be told
-    /// (what was left out, a login that was not taken).
+    /// (what was left out).
     static bool takeIn(const QString &run, QString *failure, QStringList *notes = nullptr,
                        const QStringList &reported = {});
 

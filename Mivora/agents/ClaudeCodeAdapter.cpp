@@ -218,17 +218,41 @@ bool ClaudeCodeAdapter::jeChybejiciRelace(const QString &text) const
                                    u"invalid session"});
 }
 
+// Claude Code's own words for a sign-in that failed or ended: "Failed to
+// authenticate. API Error: 401 ... authentication_error", "OAuth session
+// expired and could not be refreshed", "Not logged in · Please run /login".
+// A bare "401" may be a line number; the program says it after "Error: ".
 bool ClaudeCodeAdapter::jeChybaPrihlaseni(const QString &text)
 {
-    return obsahujeNekterou(text, {u"authentication failed", u"sign in again", u"not authenticated", u"unauthorized",
-                                   u"invalid api key", u"expired token", u"not logged in"});
+    return obsahujeNekterou(text, {u"authentication failed", u"failed to authenticate", u"sign in again",
+                                   u"not authenticated", u"unauthorized", u"invalid api key", u"expired token",
+                                   u"not logged in", u"session expired", u"oauth token has expired",
+                                   u"authentication_error", u"error: 401", u"please run /login"});
 }
 
 QString ClaudeCodeAdapter::zpravaPrihlaseni(const QString &text)
 {
-    if (obsahujeNekterou(text, {u"authentication failed", u"sign in again", u"not authenticated", u"unauthorized",
-                                u"not logged in"}))
-        return QStringLiteral("Přihlášení Claude Code selhalo. V Terminálu spusť `claude auth login` a potom v "
-                              "aplikaci klikni na Zjistit znovu.");
+    // "invalid api key" and "expired token" keep the program's own words.
+    if (obsahujeNekterou(text,
+                         {u"authentication failed", u"failed to authenticate", u"sign in again", u"not authenticated",
+                          u"unauthorized", u"not logged in", u"session expired", u"oauth token has expired",
+                          u"authentication_error", u"error: 401", u"please run /login"}))
+        return signInHint();
     return text;
+}
+
+QString ClaudeCodeAdapter::signInHint()
+{
+    return QStringLiteral("Přihlášení Claude Code selhalo. V Terminálu spusť `claude auth login` a potom v "
+                          "aplikaci klikni na Zjistit znovu.");
+}
+
+bool ClaudeCodeAdapter::isLoginFailure(const QString &text) const
+{
+    return text.contains(signInHint()) || jeChybaPrihlaseni(text);
+}
+
+QString ClaudeCodeAdapter::signInAgain() const
+{
+    return signInHint();
 }

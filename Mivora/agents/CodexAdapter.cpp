@@ -145,3 +145,29 @@ bool CodexAdapter::jeChybejiciRelace(const QString &text) const
     }
     return false;
 }
+
+// Codex's own words when its sign-in ended: "Your access token could not be
+// refreshed because your refresh token was already used (has expired, was
+// revoked). Please log out and sign in again.", and a refused request.
+bool CodexAdapter::isLoginFailure(const QString &text) const
+{
+    static constexpr std::array s_signInPhrases{u"log out and sign in again",
+                                                u"sign in again",
+                                                u"could not be refreshed",
+                                                u"refresh token was already used",
+                                                u"401 unauthorized",
+                                                u"not logged in",
+                                                u"codex login"};
+    const QString lower = text.toLower();
+    for (const char16_t *phrase : s_signInPhrases) {
+        if (lower.contains(QStringView(phrase)))
+            return true;
+    }
+    return false;
+}
+
+QString CodexAdapter::signInAgain() const
+{
+    return QStringLiteral("Přihlášení ke Codexu neplatí, přihlas se znovu příkazem codex login a potom v aplikaci "
+                          "klikni na Zjistit znovu.");
+}

@@ -2,11 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <toml++/toml.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <ctime>
 #include <string_view>
 
 Q_LOGGING_CATEGORY(lcProviderVariables, "mivora.providervariables")
@@ -147,14 +153,15 @@ bool nestsShallow(std::string_view text)
     return true;
 }
 
-// The variables of the providers in one `model_providers` table.
+// The variables of the providers in one `model_providers` table, perhaps
+// some twice.
 void addProviders(const toml::table *table, QStringList *names)
 {
     if (!table)
         return;
     const auto add = [names](const toml::node &value) {
         const toml::value<std::string> *name = value.as_string();
-        if (name && isVariableName(name->get()) && !names->contains(QString::fromStdString(name->get())))
+        if (name && isVariableName(name->get()))
             names->append(QString::fromStdString(name->get()));
     };
     for (const auto &[id, node] : *table) {
@@ -182,6 +189,83 @@ QByteArray readConfiguration(const QString &path)
     return file.read(s_largestConfiguration);
 }
 
+// What stat tells of a configuration file: any change of its content gives
+// another, unless made within the clock's tick of the one seen.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = -1;
+    qint64 modified = -1; // nanoseconds
+    qint64 changed = -1;  // nanoseconds
+
+    bool operator==(const Identity &) const = default;
+};
+
+qint64 nanoseconds(const timespec &time)
+{
+    return static_cast<qint64>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// A file whose times lie this close to the moment it was looked at may
+// change again within the same tick of the file system's clock without its
+// times telling: what was read of it is not kept. Far more than any tick.
+constexpr qint64 s_racyNanoseconds = 1000000000;
+// The configurations kept: a user's, another state folder's, the
+// administrator's, a test's.
+constexpr qsizetype s_configurationsKept = 8;
+
+// The variables the configuration at `path` names, parsed once per version
+// of the file: every status check and every task asks, several times each.
+QStringList namesIn(const QString &path)
+{
+    struct Kept {
+        Identity identity;
+        QStringList names;
+        quint64 used = 0;
+    };
+    static QMutex s_lock;
+    static QHash<QString, Kept> s_kept;
+    static quint64 s_uses = 0;
+
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        QMutexLocker lock(&s_lock);
+        s_kept.remove(path);
+        return {};
+    }
+    const Identity identity{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim),
+                            nanoseconds(info.st_ctim)};
+    const qint64 recent = nanoseconds(now) - s_racyNanoseconds;
+    const bool racy = identity.modified >= recent || identity.changed >= recent;
+    {
+        QMutexLocker lock(&s_lock);
+        const auto kept = s_kept.find(path);
+        if (kept != s_kept.end() && kept->identity == identity) {
+            kept->used = ++s_uses;
+            return kept->names;
+        }
+    }
+    const QByteArray text = readConfiguration(path);
+    const QStringList names = text.isEmpty() ? QStringList() : ofCodexConfiguration(text);
+    // What was read may be newer than `identity`, never older: kept under
+    // it, it is read again once stat tells the newer one. A file changed
+    // too recently to tell is read again at every call until it is not.
+    QMutexLocker lock(&s_lock);
+    if (racy) {
+        s_kept.remove(path);
+        return names;
+    }
+    if (s_kept.size() >= s_configurationsKept && !s_kept.contains(path)) {
+        const auto oldest = std::min_element(s_kept.cbegin(), s_kept.cend(),
+                                             [](const Kept &a, const Kept &b) { return a.used < b.used; });
+        s_kept.remove(oldest.key());
+    }
+    s_kept.insert(path, Kept{identity, names, ++s_uses});
+    return names;
+}
+
 // Where Codex reads its configuration for `home`.
 QStringList codexConfigurations(const QString &home, const QProcessEnvironment &user)
 {
@@ -194,15 +278,9 @@ QStringList codexConfigurations(const QString &home, const QProcessEnvironment &
 QStringList codexVariables(const QString &home, const QProcessEnvironment &user)
 {
     QStringList names;
-    for (const QString &path : codexConfigurations(home, user)) {
-        const QByteArray text = readConfiguration(path);
-        if (text.isEmpty())
-            continue;
-        for (const QString &name : ofCodexConfiguration(text)) {
-            if (!names.contains(name))
-                names.append(name);
-        }
-    }
+    for (const QString &path : codexConfigurations(home, user))
+        names += namesIn(path);
+    names.removeDuplicates();
     return names;
 }
 
@@ -248,6 +326,7 @@ QStringList ofCodexConfiguration(const QByteArray &text)
         }
     }
     names.sort();
+    names.removeDuplicates();
     return names;
 }
 
@@ -256,12 +335,14 @@ QList<Variable> of(const QString &tool, const QString &home, const QProcessEnvir
     QList<Variable> variables;
     if (tool == QLatin1String("codex")) {
         addDocumented(std::begin(s_codexBuiltIn), std::end(s_codexBuiltIn), user, &variables);
+        const qsizetype documented = variables.size();
         for (const QString &name : codexVariables(home, user)) {
             const auto same = [&name](const Variable &v) { return v.name == name; };
-            if (std::none_of(variables.begin(), variables.end(), same))
-                variables.append({name, true});
+            const auto builtIn = std::find_if(variables.begin(), variables.begin() + documented, same);
+            if (builtIn != variables.begin() + documented)
+                builtIn->secret = true;
             else
-                std::find_if(variables.begin(), variables.end(), same)->secret = true;
+                variables.append({name, true});
         }
     } else if (tool == QLatin1String("claude-code")) {
         addDocumented(std::begin(s_claudeCode), std::end(s_claudeCode), user, &variables);
@@ -286,21 +367,55 @@ QStringList secretValues(const QStringList &homes, const QProcessEnvironment &en
     return values;
 }
 
+bool isOwn(const QString &tool, const QString &name)
+{
+    static const QStringList s_claudeCode = {QStringLiteral("ANTHROPIC_"), QStringLiteral("CLAUDE_")};
+    static const QStringList s_codex = {QStringLiteral("OPENAI_"), QStringLiteral("CODEX_")};
+    const QStringList &prefixes = tool == QLatin1String("codex")         ? s_codex
+                                  : tool == QLatin1String("claude-code") ? s_claudeCode
+                                                                         : QStringList();
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&name](const QString &prefix) { return name.startsWith(prefix); });
+}
+
+QProcessEnvironment forAgent(const QString &tool, const QProcessEnvironment &user, const QString &home)
+{
+    // The terminal's allow-list and the proxies that lead to the model:
+    // nothing else of the user's shell, which holds other tokens and names
+    // the session's sockets.
+    static const QStringList s_keys = {
+        QStringLiteral("PATH"),        QStringLiteral("LANG"),       QStringLiteral("TZ"),
+        QStringLiteral("TERM"),        QStringLiteral("NO_COLOR"),   QStringLiteral("FORCE_COLOR"),
+        QStringLiteral("CI"),          QStringLiteral("http_proxy"), QStringLiteral("https_proxy"),
+        QStringLiteral("no_proxy"),    QStringLiteral("all_proxy"),  QStringLiteral("HTTP_PROXY"),
+        QStringLiteral("HTTPS_PROXY"), QStringLiteral("NO_PROXY"),   QStringLiteral("ALL_PROXY"),
+    };
+    QProcessEnvironment env;
+    for (const QString &key : user.keys()) {
+        if (s_keys.contains(key) || key.startsWith(QLatin1String("LC_")) || isOwn(tool, key))
+            env.insert(key, user.value(key));
+    }
+    // What the agent's own configuration names for its model provider (a
+    // Codex provider's env_key, Claude Code's Bedrock or Vertex settings):
+    // without it the agent cannot reach its model.
+    for (const Variable &variable : of(tool, home, user)) {
+        if (user.contains(variable.name))
+            env.insert(variable.name, user.value(variable.name));
+    }
+    return env;
+}
+
 QProcessEnvironment withLoginShell(QProcessEnvironment child, const QProcessEnvironment &loginShell,
                                    const QString &home)
 {
     if (loginShell.isEmpty())
         return child;
-    static const QStringList s_names = {QStringLiteral("OPENAI_API_KEY"), QStringLiteral("CLAUDE_CONFIG_DIR")};
-    static const QStringList s_prefixes = {QStringLiteral("ANTHROPIC_"), QStringLiteral("CODEX_")};
     const QStringList names = loginShell.keys();
     QProcessEnvironment both = child;
     for (const QString &name : names) {
         const QString value = loginShell.value(name);
         both.insert(name, value);
-        const bool prefixed = std::any_of(s_prefixes.begin(), s_prefixes.end(),
-                                          [&name](const QString &prefix) { return name.startsWith(prefix); });
-        if (prefixed || s_names.contains(name))
+        if (isOwn(QStringLiteral("codex"), name) || isOwn(QStringLiteral("claude-code"), name))
             child.insert(name, value);
     }
     // The providers' variables, as the configuration in the state folder

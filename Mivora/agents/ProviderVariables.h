@@ -6,22 +6,25 @@
 #include <QString>
 #include <QStringList>
 
-/// The variables of the user's environment that a coding agent's own
-/// configuration names for its model provider: a run gets them beside the
-/// keys every run gets, and the values of those that hold a login are
-/// cleaned from what the run passes on (AgentSecrets). Nothing else of the
-/// user's environment is named here.
+/// What of the user's environment a coding agent gets: its own variables,
+/// the variables its configuration names for its model provider, and the
+/// terminal's few; the values of those that hold a login are cleaned from
+/// what the run passes on (AgentSecrets). Nothing else of the user's
+/// environment is named here, and nothing of one agent reaches the other.
 ///
-/// - Codex: the `env_key` and the `env_http_headers` variables of every model
-///   provider in its configuration (config.toml in CODEX_HOME, else in
-///   ~/.codex, its profiles included, and the administrator's
-///   /etc/codex/managed_config.toml), and those of its built-in OpenAI
-///   provider. Each of them is a secret.
-/// - Claude Code: the variables its documentation gives for Amazon Bedrock,
+/// - Claude Code: what begins with ANTHROPIC_ or CLAUDE_ (CLAUDE_CODE_ among
+///   them), and the variables its documentation gives for Amazon Bedrock,
 ///   Google Vertex AI and Microsoft Foundry (the switches, regions, projects
-///   and AWS credentials; the ANTHROPIC_ ones every run gets anyway). Only
-///   the credentials are secrets: a region or a project is no login, and
-///   hiding it would hide every mention of it in the agent's answer.
+///   and AWS credentials). Only the credentials are secrets: a region or a
+///   project is no login, and hiding it would hide every mention of it in
+///   the agent's answer.
+/// - Codex: what begins with OPENAI_ or CODEX_, and the `env_key` and the
+///   `env_http_headers` variables of every model provider in its
+///   configuration (config.toml in CODEX_HOME, else in ~/.codex, its profiles
+///   included, and the administrator's /etc/codex/managed_config.toml). Each
+///   of those is a secret. A configuration is parsed once per version of its
+///   file (known by what stat tells of it), on whatever thread asks: callers
+///   on the main thread ask through a pool thread.
 namespace ProviderVariables {
 
 struct Variable {
@@ -31,9 +34,10 @@ struct Variable {
     bool operator==(const Variable &) const = default;
 };
 
-/// What `tool` ("codex" or "claude-code") may take of `user`, the user's
-/// environment, with its configuration read below `home`. Names only; a
-/// name `user` lacks passes nothing.
+/// What `tool` ("codex" or "claude-code") takes of `user`, the user's
+/// environment, for its model provider, with its configuration read below
+/// `home`; the provider's variables among its own (isOwn()) are named too,
+/// to tell which are secrets. Names only; a name `user` lacks passes nothing.
 [[nodiscard]] QList<Variable> of(const QString &tool, const QString &home, const QProcessEnvironment &user);
 
 /// The variables the model providers of a Codex configuration name, each
@@ -45,13 +49,26 @@ struct Variable {
 /// configurations read below each of `homes`.
 [[nodiscard]] QStringList secretValues(const QStringList &homes, const QProcessEnvironment &environment);
 
+/// Whether `name` is one of `tool`'s own variables by its prefix.
+[[nodiscard]] bool isOwn(const QString &tool, const QString &name);
+
+/// What of `user` a run of `tool` gets, its configuration read below
+/// `home`: the terminal's allow-list (search path, locale, time zone, no
+/// colours), the proxies that lead to its model, its own variables (isOwn())
+/// and what its provider reads (of()). A Claude Code run holds no OpenAI key,
+/// a Codex run no Anthropic one unless its configuration names that for a
+/// provider. The agent's login check gets the same. Reads the configuration:
+/// not on the main thread.
+[[nodiscard]] QProcessEnvironment forAgent(const QString &tool, const QProcessEnvironment &user, const QString &home);
+
 /// The environment a coding agent's probes and runs start from: `child`
 /// (what a terminal command gets) with the agents' own variables taken from
 /// `loginShell`, the user's login shell's environment, wherever it has them,
-/// as the search path is: their keys and addresses (ANTHROPIC_…, CODEX_…,
-/// OPENAI_API_KEY), their state folders (CLAUDE_CONFIG_DIR, CODEX_HOME) and
-/// what of() names for either agent, Codex's configuration read in the state
-/// folder so found. Nothing else of the login shell's environment.
+/// as the search path is: what isOwn() gives either agent (their keys,
+/// tokens and addresses, their state folders CLAUDE_CONFIG_DIR and
+/// CODEX_HOME) and what of() names for either agent, Codex's configuration
+/// read in the state folder so found. Nothing else of the login shell's
+/// environment. Reads the configuration: not on the main thread.
 [[nodiscard]] QProcessEnvironment withLoginShell(QProcessEnvironment child, const QProcessEnvironment &loginShell,
                                                  const QString &home);
 

@@ -2,6 +2,7 @@
 #include "Companion.h"
 #include "CompanionEnvironment.h"
 #include "SingleInstance.h"
+#include "StartCommand.h"
 #include "LintrelSharedPlatform/keychain/KeychainStore.h"
 #include "Localize.h"
 #include "MacVoiceController.h"
@@ -229,21 +230,24 @@ QString noDisplayText()
 
 // Said by a headless start, where there may be no display: the pairing it
 // names needs none, and this instance gives way to it first (a second
-// instance in the same session would refuse to start).
-void advisePairing()
+// instance in the same session would refuse to start). The command is the
+// one that started this instance: `mivora` is on the search path only once
+// installed.
+void advisePairing(const QString &command)
 {
     // The command itself is no text to translate.
     QTextStream(stdout) << "Mivora: "
                         << formatText(lokalizuj(QStringLiteral(
                                           "Telefon není spárovaný. Ukonči Mivora a spáruj ho příkazem: %@")),
-                                      {QStringLiteral("mivora --headless --pair")})
+                                      {command + QStringLiteral(" --headless --pair")})
                         << "\n"
                         << Qt::flush;
 }
 
 // Start-up, then the terminal pairing when asked for; a failed pairing
 // ends the app with a non-zero status.
-QCoro::Task<> spustAplikaci(QPointer<Companion> self, QPointer<AppWindows> appWindows, bool parovat, bool bezOken)
+QCoro::Task<> spustAplikaci(QPointer<Companion> self, QPointer<AppWindows> appWindows, bool parovat, bool bezOken,
+                            QString command)
 {
     auto start = self->spust();
     co_await std::move(start);
@@ -263,11 +267,11 @@ QCoro::Task<> spustAplikaci(QPointer<Companion> self, QPointer<AppWindows> appWi
         const bool klicenkaSelhala = !self->identita()
             || std::holds_alternative<lintrel::MacAvailability::NeplatneParovani>(self->dostupnost().value);
         if (!klicenkaSelhala)
-            advisePairing();
+            advisePairing(command);
         else if (!self->keyringProblem().isEmpty())
-            QObject::connect(self.data(), &Companion::keyringProblemChanged, self.data(), [self] {
+            QObject::connect(self.data(), &Companion::keyringProblemChanged, self.data(), [self, command] {
                 if (self->keyringProblem().isEmpty() && !self->paired())
-                    advisePairing();
+                    advisePairing(command);
             });
     }
 }
@@ -280,6 +284,10 @@ int main(int argc, char **argv)
     odStartu.start();
     MemoryTuning::keepFreedMemoryForReuse();
     ignoreFileSizeSignal();
+    // The script that started the program, for the advice it prints; not
+    // handed on to the programs it starts in turn.
+    const QString startedAs = qEnvironmentVariable("MIVORA_STARTED_AS");
+    qunsetenv("MIVORA_STARTED_AS");
     const bool bezOken = maVolbu(argc, argv, "--headless");
     const bool jenNapoveda = maVolbu(argc, argv, "--help") || maVolbu(argc, argv, "-h")
         || maVolbu(argc, argv, "--help-all") || maVolbu(argc, argv, "-?")
@@ -386,7 +394,9 @@ int main(int argc, char **argv)
         appWindows->spust();
     }
 
-    startDetached(spustAplikaci(&companion, appWindows.get(), parser.isSet(pairOption), bezOken), "start-up");
+    const QString command = startCommand(startedAs, argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString(),
+                                         QCoreApplication::applicationFilePath(), qEnvironmentVariable("PATH"));
+    startDetached(spustAplikaci(&companion, appWindows.get(), parser.isSet(pairOption), bezOken, command), "start-up");
     const int kod = app.exec();
     appWindows.reset();
     return kod;

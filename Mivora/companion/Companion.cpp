@@ -105,6 +105,14 @@ AgentStatus zjistuji()
     return AgentStatus{false, std::nullopt, std::nullopt, std::string("Zjišťuji…")};
 }
 
+QCoro::Task<> agentStatePlacesKnown(QPointer<AgentRunner> runner)
+{
+    if (!runner)
+        co_return;
+    QCoro::Task<> known = runner->statePlacesKnown();
+    co_await std::move(known);
+}
+
 } // namespace
 
 Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Environment prostredi, QObject *parent)
@@ -146,6 +154,12 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Environment prostr
             m_hlas->setShortcutSources(prostredi.shortcutSources());
     }
     m_agenti = std::make_unique<AgentRunner>(prostredi.agenti);
+    // An agent whose run failed on its sign-in is shown as needing one (the
+    // row, the phone's status, the tool list), and shown usable again once
+    // a run or a check succeeds.
+    connect(m_agenti.get(), &AgentRunner::signInNeededChanged, this, [this](const QString &nastroj) {
+        startDetached(detectAgain(nastroj), "agent detection after a sign-in change");
+    });
     m_historieAgentu = std::make_unique<HistorieAgentu>(
         prostredi.dataFolder.isEmpty() ? HistorieAgentu::defaultFolder() : prostredi.dataFolder);
     if (prostredi.opener)
@@ -203,8 +217,15 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Environment prostr
                                [slaby] { return slaby && slaby->m_stavClauda.installed; })));
     m_nastroje.watch(this, &Companion::stavCodexuChanged);
     m_nastroje.watch(this, &Companion::stavClaudaChanged);
-    m_nastroje.add(std::make_unique<FileTools>(
-        *m_slozky, *m_integrations, prostredi.fileBridges.value_or(FileTools::Bridges::real())));
+    {
+        auto fileTools = std::make_unique<FileTools>(*m_slozky, *m_integrations,
+                                                     prostredi.fileBridges.value_or(FileTools::Bridges::real()));
+        // No file or command of the phone's before the bridges know where
+        // the user's login shell keeps the agents' state, which they hide.
+        fileTools->setReadiness(
+            [runner = QPointer<AgentRunner>(m_agenti.get())] { return agentStatePlacesKnown(runner); });
+        m_nastroje.add(std::move(fileTools));
+    }
     m_nastroje.add(std::make_unique<MailTools>(*m_integrations, *m_mailAccounts, *m_smtpMail, *m_mailBridge,
                                                          *m_schvalovani,
                                                          [slaby] { return slaby && slaby->m_postaDostupna; }));
@@ -344,6 +365,20 @@ void Companion::setStavCodexu(AgentStatus hodnota)
     Q_EMIT stavCodexuChanged();
 }
 
+QCoro::Task<> Companion::detectAgain(QString nastroj)
+{
+    QPointer<Companion> self(this);
+    QCoro::Task<AgentStatus> detection = m_agenti->zjisti(nastroj);
+    AgentStatus stav = co_await std::move(detection);
+    if (!self)
+        co_return;
+    if (nastroj == QLatin1String("codex"))
+        setStavCodexu(std::move(stav));
+    else
+        setStavClauda(std::move(stav));
+    co_await odesliStav();
+}
+
 void Companion::setPostaDostupna(bool hodnota)
 {
     if (m_postaDostupna == hodnota)
@@ -402,6 +437,11 @@ QCoro::Task<> Companion::poZmenePrepinacu()
 QCoro::Task<> Companion::spust()
 {
     QPointer<Companion> self(this);
+
+    // Read from the user's login shell before anything else: the file and
+    // terminal tools wait for it (a phone's call may come as soon as the
+    // identity is loaded), the agents' status needs it too.
+    startDetached(m_agenti->statePlacesKnown(), "agents' state places");
 
     connectVoice();
 

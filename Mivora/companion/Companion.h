@@ -245,6 +245,8 @@ private:
     void setProtejsek(std::optional<lintrel::PairedPeer> hodnota);
     void setStavClauda(lintrel::AgentStatus hodnota);
     void setStavCodexu(lintrel::AgentStatus hodnota);
+    /// Detects one agent again (its sign-in changed) and reports the status.
+    [[nodiscard]] QCoro::Task<> detectAgain(QString nastroj);
     void setPostaDostupna(bool hodnota);
     void setPostaPotiz(QString hodnota);
     void nainstalujZmenoveCallbacky();

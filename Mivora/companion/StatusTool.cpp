@@ -9,6 +9,10 @@ namespace {
 
 std::string textAgenta(const AgentStatus &stav)
 {
+    // An agent that cannot be used says why (an installed one whose
+    // sign-in ended has a version too).
+    if (!stav.installed && stav.problem)
+        return *stav.problem;
     if (stav.version)
         return *stav.version;
     if (stav.problem)

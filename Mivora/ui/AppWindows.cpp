@@ -112,11 +112,12 @@ AppWindows::AppWindows(Companion &companion, Settings nastaveni, QObject *parent
     connect(m_texts, &Texts::languageChanged, this, &AppWindows::obnovIkonu);
     connect(m_model, &WindowModel::spojeniChanged, this, &AppWindows::obnovIkonu);
     connect(&companion.schvalovani(), &Schvalovani::zadostChanged, this, &AppWindows::updateAttention);
-    // With or without a tray, a waiting approval is announced on the desktop.
-    // Once the panel or the window shows the request, the notification goes:
-    // where the desktop puts it, it may lie over the panel's buttons.
+    // With or without a tray, a waiting approval is announced on the desktop,
+    // unless the app in front says it already. Once the panel or the window
+    // shows the request, the notification goes: where the desktop puts it,
+    // it may lie over the panel's buttons or the window's line.
     m_approvalNotification = new ApprovalNotification(
-        companion.schvalovani(), [this] { showApproval(); }, [this] { return m_panel && m_panel->isVisible(); }, this);
+        companion.schvalovani(), [this] { showApproval(); }, [this] { return approvalSeenAsItComes(); }, this);
     connect(m_texts, &Texts::languageChanged, m_approvalNotification, &ApprovalNotification::updateLanguage);
     connect(this, &AppWindows::approvalShown, m_approvalNotification, &ApprovalNotification::requestInView);
 }
@@ -363,10 +364,19 @@ void AppWindows::showWindow()
                     oknoZavreno();
             });
             connect(m_window, &QWindow::activeChanged, this, [this] {
-                if (!m_window->isActive() || !std::exchange(m_attentionForApproval, false))
+                if (!m_window->isActive())
                     return;
-                if (m_companion.schvalovani().waiting())
-                    Q_EMIT approvalShown();
+                const bool turnedTo = std::exchange(m_attentionForApproval, false);
+                if (!m_companion.schvalovani().waiting())
+                    return;
+                // The window in front says the request, in its line or its
+                // card: a notification left there could lie over them.
+                m_approvalNotification->requestInView();
+                // Turning to the window is no decision to look at the
+                // request: it comes into view, the keyboard not on a
+                // decision (the user may have come back to type).
+                if (turnedTo)
+                    Q_EMIT approvalShown(false);
             });
         }
     }
@@ -394,12 +404,23 @@ void AppWindows::showWindow()
 
 void AppWindows::showApproval()
 {
+    // The window's activation that follows is this road's, not the user
+    // turning to a window that asked for attention.
+    m_attentionForApproval = false;
     showWindow();
     if (!m_window)
         return;
     if (m_window->windowStates() & Qt::WindowMinimized)
         m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
-    Q_EMIT approvalShown();
+    Q_EMIT approvalShown(true);
+}
+
+bool AppWindows::approvalSeenAsItComes() const
+{
+    if (m_panel && m_panel->isVisible())
+        return true;
+    return m_window && m_window->isVisible() && m_window->isActive()
+           && !(m_window->windowStates() & Qt::WindowMinimized);
 }
 
 QPoint trayPanelPosition(const QRect &anchor, const QSize &panel, const QRect &screen)

@@ -79,8 +79,12 @@ protected:
 
 Q_SIGNALS:
     void windowShown();
-    /// The window is to bring the approval card into view.
-    void approvalShown();
+    /// The window is to bring the approval card into view. `decide`: the
+    /// user asked for the request itself ("Zobrazit žádost", the
+    /// notification's action), so the keyboard goes to its first decision;
+    /// otherwise (the user turned to a window that asked for attention) it
+    /// goes to the card's heading, where no key decides anything.
+    void approvalShown(bool decide);
 
 private:
     void makeTray();
@@ -95,6 +99,9 @@ private:
     void placePanel();
     /// The tray icon and the window mark a waiting approval.
     void updateAttention();
+    /// Whether the user sees a request the moment it comes: the panel is
+    /// open, or the window is active, where its line or its card says it.
+    [[nodiscard]] bool approvalSeenAsItComes() const;
     QQmlApplicationEngine &zajistiEngine();
     QQuickWindow *nacti(const char *soubor);
     void obnovIkonu();

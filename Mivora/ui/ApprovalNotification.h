@@ -22,7 +22,8 @@ class ApprovalNotification : public QObject
 public:
     /// `open` shows the window on the waiting request; `inView` tells
     /// whether the app shows a request the moment it comes (the panel is
-    /// open), which then gets no notification.
+    /// open, or the window is in front with its line for the request),
+    /// which then gets no notification.
     ApprovalNotification(Schvalovani &approvals, std::function<void()> open, std::function<bool()> inView = {},
                          QObject *parent = nullptr);
     ~ApprovalNotification() override;

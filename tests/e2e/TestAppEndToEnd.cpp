@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -291,11 +292,12 @@ TEST(AppEndToEnd, HeadlessLinesSpeakTheChosenLanguage)
         bool keychain;
         const char *expected;
     };
+    // The advice names the program as this test starts it, by its path.
     const Row rows[] = {
-        {"en", true, "Mivora: The phone is not paired. Quit Mivora, then pair it with: mivora --headless --pair\n"},
+        {"en", true, "Mivora: The phone is not paired. Quit Mivora, then pair it with: %1 --headless --pair\n"},
         {"de", true,
-         "Mivora: Das Telefon ist nicht gekoppelt. Beende Mivora und kopple es dann mit: mivora --headless --pair\n"},
-        {"cs", true, "Mivora: Telefon není spárovaný. Ukonči Mivora a spáruj ho příkazem: mivora --headless --pair\n"},
+         "Mivora: Das Telefon ist nicht gekoppelt. Beende Mivora und kopple es dann mit: %1 --headless --pair\n"},
+        {"cs", true, "Mivora: Telefon není spárovaný. Ukonči Mivora a spáruj ho příkazem: %1 --headless --pair\n"},
         {"en", false,
          "Mivora: The keyring is not running: the session has no Secret Service (such as GNOME Keyring or KWallet) "
          "to keep Mivora's keys. Start or install a keyring and try again. Once the keyring is running and "
@@ -313,7 +315,8 @@ TEST(AppEndToEnd, HeadlessLinesSpeakTheChosenLanguage)
         app.start(mivora(), {"--headless", "--relay", "http://127.0.0.1:9"});
         ASSERT_TRUE(app.waitForStarted(10000));
         QByteArray output;
-        EXPECT_TRUE(waitForOutput(app, row.expected, output)) << output.toStdString();
+        const QByteArray expected = QString::fromUtf8(row.expected).arg(mivora()).toUtf8();
+        EXPECT_TRUE(waitForOutput(app, expected, output)) << output.toStdString();
         ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
         ASSERT_TRUE(app.waitForFinished(20000));
         output += app.readAllStandardOutput();
@@ -323,36 +326,91 @@ TEST(AppEndToEnd, HeadlessLinesSpeakTheChosenLanguage)
     }
 }
 
-// The advice a headless start gives, followed as it stands where there is no
-// display: the command it names pairs (here it finds no relay) instead of
-// ending at once for the missing display. Regression: it named
-// `mivora --pair`, which ended with status 2.
-TEST(AppEndToEnd, HeadlessAdviceToPairWorksWithoutADisplay)
+// How a person starts the program from a terminal, and the command the
+// headless advice must then name.
+struct Start {
+    const char *name;
+    // The command line typed, "%1" standing for the program's path.
+    const char *typed;
+    // The command the advice names, quoted as the shell needs.
+    const char *named;
+    // Whether the program is also on the search path as `mivora`.
+    bool onSearchPath = false;
+    // Typed in the program's own folder.
+    bool inItsFolder = false;
+};
+
+// The advice a headless start gives, followed as it stands, in the same
+// terminal, where there is no display: the command it names is the one that
+// started the app, and it pairs (here it finds no relay) instead of ending
+// at once for the missing display or not being found. Regressions: it named
+// `mivora --pair`, which ended with status 2; then `mivora`, which is on the
+// search path only once installed.
+class HeadlessAdvice : public ::testing::TestWithParam<Start>
+{};
+
+TEST_P(HeadlessAdvice, NamesTheCommandThatStartedItAndWorksWithoutADisplay)
 {
     QTemporaryDir home;
     chooseLanguage(home, "en");
+    // The program under other names: a folder with a space in its name, a
+    // folder on the search path, and a script that starts it as
+    // `scripts/run.sh` does.
+    QTemporaryDir places;
+    const QString program = QFileInfo(mivora()).canonicalFilePath();
+    ASSERT_TRUE(QDir(places.path()).mkpath(QStringLiteral("my build")));
+    ASSERT_TRUE(QDir(places.path()).mkpath(QStringLiteral("bin")));
+    ASSERT_TRUE(QFile::link(program, places.filePath(QStringLiteral("my build/mivora"))));
+    ASSERT_TRUE(QFile::link(program, places.filePath(QStringLiteral("bin/mivora"))));
+    writeFile(places.filePath(QStringLiteral("run it.sh")),
+              QByteArray("#!/bin/sh\nexport MIVORA_STARTED_AS=\"$0\"\nexec '") + QFile::encodeName(program)
+                  + "' \"$@\"\n");
+    ASSERT_TRUE(QFile::setPermissions(places.filePath(QStringLiteral("run it.sh")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment env = withoutDisplay(home);
+    env.insert(QStringLiteral("PATH"),
+               (GetParam().onSearchPath ? places.filePath(QStringLiteral("bin")) + u':' : QString())
+                   + env.value(QStringLiteral("PATH")));
+    const QString folder = GetParam().inItsFolder ? QFileInfo(program).absolutePath() : places.path();
+    const QString typed = QString::fromUtf8(GetParam().typed).replace(QStringLiteral("%1"), places.path());
+    const QString named = QString::fromUtf8(GetParam().named).replace(QStringLiteral("%1"), places.path());
+    // As a shell runs what was typed; `exec`, so the signal reaches the app.
     QProcess app;
-    app.setProcessEnvironment(withoutDisplay(home));
-    app.start(mivora(),
-              {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
+    app.setProcessEnvironment(env);
+    app.setWorkingDirectory(folder);
+    app.start(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"),
+               QStringLiteral("exec ") + typed + QStringLiteral(" --headless --relay http://127.0.0.1:9")});
     ASSERT_TRUE(app.waitForStarted(10000));
     QByteArray output;
     const QRegularExpressionMatch advice =
-        waitForMatch(app, QRegularExpression(QStringLiteral("Quit Mivora, then pair it with: mivora (.*)\n")), output);
+        waitForMatch(app, QRegularExpression(QStringLiteral("Quit Mivora, then pair it with: (.*)\n")), output);
     ASSERT_TRUE(advice.hasMatch()) << output.toStdString();
+    EXPECT_EQ(advice.captured(1).toStdString(), (named + QStringLiteral(" --headless --pair")).toStdString());
     // Quit, as it says, then the command.
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(20000));
     QProcess pairing;
-    pairing.setProcessEnvironment(withoutDisplay(home));
-    pairing.start(mivora(), advice.captured(1).split(u' ', Qt::SkipEmptyParts));
+    pairing.setProcessEnvironment(env);
+    pairing.setWorkingDirectory(folder);
+    pairing.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), advice.captured(1)});
     ASSERT_TRUE(pairing.waitForFinished(30000));
     const QByteArray said = pairing.readAllStandardOutput() + pairing.readAllStandardError();
     EXPECT_EQ(pairing.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(pairing.exitCode(), 2) << said.toStdString();
+    EXPECT_NE(pairing.exitCode(), 127) << said.toStdString();
+    EXPECT_FALSE(said.contains("not found")) << said.toStdString();
     EXPECT_FALSE(said.contains("No display found")) << said.toStdString();
     EXPECT_FALSE(said.contains("already running")) << said.toStdString();
+    EXPECT_TRUE(said.contains("relay")) << said.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, HeadlessAdvice,
+                         ::testing::Values(Start{"ByItsPath", "'%1/my build/mivora'", "'%1/my build/mivora'"},
+                                           Start{"FromItsFolder", "./mivora", "./mivora", false, true},
+                                           Start{"ByNameOnTheSearchPath", "mivora", "mivora", true},
+                                           Start{"ByAScript", "'%1/run it.sh'", "'%1/run it.sh'"}),
+                         [](const ::testing::TestParamInfo<Start> &info) { return std::string(info.param.name); });
 
 // The diagnostics on the error output too, before any display is opened.
 TEST(AppEndToEnd, DiagnosticsSpeakTheChosenLanguage)

@@ -18,8 +18,10 @@ case "$1" in
     [ -f "$d/version-err" ] && cat "$d/version-err" >&2
     exit 0;;
   auth)
+    [ -f "$d/auth.sh" ] && . "$d/auth.sh"
     exit "$(cat "$d/auth-exit" 2>/dev/null || echo 0)";;
 esac
+if [ -f "$d/command-$1.sh" ]; then . "$d/command-$1.sh"; exit; fi
 n=$(( $(cat "$d/count" 2>/dev/null || echo 0) + 1 ))
 echo "$n" > "$d/count"
 for a in "$@"; do printf '%s\0' "$a"; done > "$d/args-$n"
@@ -51,6 +53,23 @@ void FakeAgent::addEnvironment(const QString &key, const QString &value)
     m_environment.insert(key, value);
     m_shell =
         std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{m_environment, m_slozka.path(), QStringList()});
+}
+
+void FakeAgent::exportInLoginShell(const QList<std::pair<QString, QString>> &variables)
+{
+    // Run as the login shell is ("-ilc" and the app's command): exports,
+    // then runs the command.
+    QString script = QStringLiteral("#!/bin/sh\n");
+    for (const auto &[name, value] : variables) {
+        script += QStringLiteral("export %1='%2'\n").arg(name, value);
+        m_environment.remove(name);
+    }
+    script += QStringLiteral("exec /bin/sh -c \"$2\"\n");
+    QDir(m_slozka.path()).mkpath(QStringLiteral("login"));
+    const QString shell = m_slozka.filePath(QStringLiteral("login/sh"));
+    zapis(shell, script);
+    QFile::setPermissions(shell, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    addEnvironment(QStringLiteral("SHELL"), shell);
 }
 
 FakeAgent::~FakeAgent() = default;
@@ -92,6 +111,11 @@ void FakeAgent::setRun(const QString &jmeno, const QString &telo, int cislo)
           telo + QLatin1Char('\n'));
 }
 
+void FakeAgent::setCommand(const QString &jmeno, const QString &command, const QString &telo)
+{
+    zapis(control(jmeno) + QStringLiteral("/command-%1.sh").arg(command), telo + QLatin1Char('\n'));
+}
+
 void FakeAgent::setVersion(const QString &jmeno, const QString &text, bool toStderr)
 {
     zapis(control(jmeno) + (toStderr ? QStringLiteral("/version-err") : QStringLiteral("/version")), text);
@@ -100,6 +124,11 @@ void FakeAgent::setVersion(const QString &jmeno, const QString &text, bool toStd
 void FakeAgent::setBeforeVersion(const QString &jmeno, const QString &telo)
 {
     zapis(control(jmeno) + QStringLiteral("/pre-version.sh"), telo + QLatin1Char('\n'));
+}
+
+void FakeAgent::setLoginCheck(const QString &jmeno, const QString &telo)
+{
+    zapis(control(jmeno) + QStringLiteral("/auth.sh"), telo + QLatin1Char('\n'));
 }
 
 void FakeAgent::setLoginStatus(const QString &jmeno, int status)

@@ -3,12 +3,14 @@
 #include "AgentRunnerEnvironment.h"
 #include "ShellEnvironment.h"
 
+#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <utility>
 
 /// Fake coding-agent programs on a search path of their own. Each installed
 /// program ("codex", "claude") is a small shell script that answers
@@ -30,6 +32,10 @@ public:
     [[nodiscard]] QString project() const;
     /// Adds a variable to the user's environment; call before shell() is used.
     void addEnvironment(const QString &key, const QString &value);
+    /// The user's login shell exports `variables`, as ~/.profile would, and
+    /// the app's own environment has none of them; call before shell() is
+    /// used.
+    void exportInLoginShell(const QList<std::pair<QString, QString>> &variables);
     /// Lets a confined fake agent read the fixtures and write its records.
     void confine(AgentRunnerEnvironment &appEnvironment) const;
 
@@ -41,6 +47,13 @@ public:
     void setVersion(const QString &jmeno, const QString &text, bool toStderr = false);
     /// A body run before "--version" answers (e.g. "sleep 1").
     void setBeforeVersion(const QString &jmeno, const QString &telo);
+    /// A body run before "auth status --json" answers; it may end the check
+    /// with its own status ("exit 1"). The check runs confined: it may read
+    /// the control folder (as "$d"), not write it.
+    void setLoginCheck(const QString &jmeno, const QString &telo);
+    /// The `sh` body run for the command `command` (the first argument,
+    /// "plugin" say) instead of a run; not counted as a run.
+    void setCommand(const QString &jmeno, const QString &command, const QString &telo);
     /// The exit status of "auth status --json" (0 by default).
     void setLoginStatus(const QString &jmeno, int status);
 

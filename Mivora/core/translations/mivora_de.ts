@@ -1562,5 +1562,9 @@
         <source>Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V Terminálu spusť `claude auth login` a potom zde klikni na Zjistit znovu.</source>
         <translation>Claude Code ist installiert, aber die Anmeldung ist ungültig oder die Prüfung hat nicht geantwortet. Führe im Terminal `claude auth login` aus und klicke dann hier auf Status aktualisieren.</translation>
     </message>
+    <message>
+        <source>Codex je nainstalovaný, ale přihlášení není platné. V Terminálu spusť `codex login` a potom zde klikni na Zjistit znovu.</source>
+        <translation>Codex ist installiert, aber die Anmeldung ist ungültig. Führe im Terminal `codex login` aus und klicke dann hier auf Status aktualisieren.</translation>
+    </message>
 </context>
 </TS>

@@ -1562,5 +1562,9 @@
         <source>Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V Terminálu spusť `claude auth login` a potom zde klikni na Zjistit znovu.</source>
         <translation>Claude Code is installed, but its login is not valid or the check did not answer. Run `claude auth login` in a terminal, then click Refresh status here.</translation>
     </message>
+    <message>
+        <source>Codex je nainstalovaný, ale přihlášení není platné. V Terminálu spusť `codex login` a potom zde klikni na Zjistit znovu.</source>
+        <translation>Codex is installed, but its login is not valid. Run `codex login` in a terminal, then click Refresh status here.</translation>
+    </message>
 </context>
 </TS>

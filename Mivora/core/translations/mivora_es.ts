@@ -1562,5 +1562,9 @@
         <source>Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V Terminálu spusť `claude auth login` a potom zde klikni na Zjistit znovu.</source>
         <translation>Claude Code está instalado, pero su inicio de sesión no es válido o la comprobación no respondió. Ejecuta `claude auth login` en una terminal y luego haz clic aquí en Actualizar estado.</translation>
     </message>
+    <message>
+        <source>Codex je nainstalovaný, ale přihlášení není platné. V Terminálu spusť `codex login` a potom zde klikni na Zjistit znovu.</source>
+        <translation>Codex está instalado, pero su inicio de sesión no es válido. Ejecuta `codex login` en una terminal y luego haz clic aquí en Actualizar estado.</translation>
+    </message>
 </context>
 </TS>

@@ -1562,5 +1562,9 @@
         <source>Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V Terminálu spusť `claude auth login` a potom zde klikni na Zjistit znovu.</source>
         <translation>Claude Code est installé, mais sa connexion n’est pas valide ou la vérification n’a pas répondu. Lancez `claude auth login` dans un terminal, puis cliquez ici sur Actualiser l’état.</translation>
     </message>
+    <message>
+        <source>Codex je nainstalovaný, ale přihlášení není platné. V Terminálu spusť `codex login` a potom zde klikni na Zjistit znovu.</source>
+        <translation>Codex est installé, mais sa connexion n’est pas valide. Lancez `codex login` dans un terminal, puis cliquez ici sur Actualiser l’état.</translation>
+    </message>
 </context>
 </TS>

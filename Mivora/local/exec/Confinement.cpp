@@ -87,7 +87,7 @@ public:
     // Entries named in `readOnly` (inside a writable folder) keep only the
     // rights to read and run: their parents are split like a mask's.
     void kolemMasek(const QString &slozka, quint64 prava, const QList<FolderCheck::Mask> &masks,
-                    const QStringList &readOnly = {}, const QStringList &sealed = {})
+                    const QStringList &readOnly = {}, const QStringList &sealed = {}, const QStringList &pinned = {})
     {
         QSet<QString> maskovane;
         QSet<QString> cesty;
@@ -115,6 +115,13 @@ public:
                 cesty.insert(cesta);
                 splitParents(cesta);
             }
+        }
+        // A folder that may be neither renamed nor removed: the folder
+        // that holds it (and each above it) is split, the folder itself
+        // keeps its rights.
+        for (const QString &cesta : pinned) {
+            if (cesta.startsWith(slozka + QLatin1Char('/')))
+                splitParents(cesta);
         }
         udelit(slozka, prava, maskovane, cesty, jenCteni);
     }
@@ -343,7 +350,7 @@ std::optional<Confinement> Confinement::prepare(const QList<Permit> &povoleni, Q
     const quint64 zapis = attr.handledAccessFs & ~static_cast<quint64>(LANDLOCK_ACCESS_FS_REFER);
     for (const Permit &p : povoleni) {
         const quint64 prava = p.writable ? zapis : p.executable ? s_spusteni : s_cteni;
-        stavitel.kolemMasek(p.slozka, prava, p.masks, p.readOnly, p.sealed);
+        stavitel.kolemMasek(p.slozka, prava, p.masks, p.readOnly, p.sealed, p.pinned);
     }
     return Confinement(ruleset);
 }

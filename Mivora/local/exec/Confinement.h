@@ -42,6 +42,10 @@ public:
         // Folders inside a writable one whose entries keep their rights but
         // in which no entry may be made, removed or renamed.
         QStringList sealed;
+        // Folders inside a writable one that keep their rights but can be
+        // neither renamed nor removed. Landlock rules only what is made or
+        // removed in a folder: there the folders above them take no change.
+        QStringList pinned;
     };
 
     /// The kernel's Landlock ABI version, probed once; 0 when unavailable.

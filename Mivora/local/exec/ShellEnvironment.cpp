@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <algorithm>
@@ -235,15 +236,46 @@ QCoro::Task<QStringList> ShellEnvironment::packageManagerBins(QString zakladniCe
     co_return slozky;
 }
 
-QCoro::Task<QString> ShellEnvironment::loginPATH()
+void ShellEnvironment::releaseWaiting()
 {
-    std::optional<QString> ulozena;
+    QList<OneShot<std::monostate>> waiting;
     {
         QMutexLocker lock(&m_zamek);
-        ulozena = m_cache; // a copy: co_return of a member would move out of it
+        m_computing = false;
+        waiting = std::exchange(m_waiting, {});
     }
-    if (ulozena)
-        co_return *ulozena;
+    for (const OneShot<std::monostate> &caller : std::as_const(waiting))
+        caller.resolve({});
+}
+
+QCoro::Task<QString> ShellEnvironment::loginPATH()
+{
+    // One computation at a time: the login shell and the package managers
+    // run once, however many callers come while they run (at the app's
+    // start, the agents' status, the state their variables name and the
+    // first tool call all ask at once).
+    while (true) {
+        std::optional<QString> ulozena;
+        std::optional<OneShot<std::monostate>> computed;
+        {
+            QMutexLocker lock(&m_zamek);
+            ulozena = m_cache; // a copy: co_return of a member would move out of it
+            if (!ulozena && m_computing) {
+                computed.emplace();
+                m_waiting.append(*computed);
+            } else if (!ulozena) {
+                m_computing = true;
+            }
+        }
+        if (ulozena)
+            co_return *ulozena;
+        if (!computed)
+            break;
+        co_await computed->wait();
+    }
+    // Also when this computation never ends (its task destroyed midway):
+    // a waiting caller then computes itself.
+    const auto release = qScopeGuard([this] { releaseWaiting(); });
     QStringList polozky;
     QProcessEnvironment printed;
     const QString shell = m_zdroje.appEnvironment.value(QStringLiteral("SHELL"));

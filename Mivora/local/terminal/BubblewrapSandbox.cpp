@@ -46,6 +46,56 @@ QStringList linkArguments(const QStringList &links)
     return a;
 }
 
+// The masks, parents first. A mask inside a masked folder is covered by it
+// (bubblewrap could not even make its mount point in the read-only tmpfs),
+// unless it lies in what is granted to read on its own inside that folder
+// (what an agent's run reads of its agent's state kept in its working
+// folder): that is bound again over the tmpfs before the tmpfs turns
+// read-only, and what is masked inside it is masked again.
+QStringList maskArguments(QList<FolderCheck::Mask> masks, const QList<Confinement::Permit> &permits)
+{
+    std::stable_sort(masks.begin(), masks.end(), [](const FolderCheck::Mask &x, const FolderCheck::Mask &y) {
+        return x.cesta.size() < y.cesta.size();
+    });
+    struct Region {
+        QString path;
+        bool visible = false;
+    };
+    QList<Region> regions; // masked folders, and what is bound again inside them
+    QStringList done;
+    QStringList a;
+    for (const FolderCheck::Mask &mask : std::as_const(masks)) {
+        const Region *deepest = nullptr;
+        for (const Region &region : std::as_const(regions)) {
+            if (Paths::liesIn(mask.cesta, region.path) && (!deepest || region.path.size() >= deepest->path.size()))
+                deepest = &region;
+        }
+        if ((deepest && !deepest->visible) || done.contains(mask.cesta))
+            continue;
+        done.append(mask.cesta);
+        if (!mask.slozka) {
+            a << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << mask.cesta;
+            continue;
+        }
+        a << QStringLiteral("--tmpfs") << mask.cesta;
+        QStringList again;
+        for (const Confinement::Permit &permit : permits) {
+            if (!permit.writable && permit.slozka != mask.cesta && Paths::liesIn(permit.slozka, mask.cesta)
+                && !again.contains(permit.slozka) && existuje(permit.slozka))
+                again.append(permit.slozka);
+        }
+        std::stable_sort(again.begin(), again.end(),
+                         [](const QString &x, const QString &y) { return x.size() < y.size(); });
+        for (const QString &path : std::as_const(again)) {
+            a << QStringLiteral("--ro-bind-try") << path << path;
+            regions.append({path, true});
+        }
+        a << QStringLiteral("--remount-ro") << mask.cesta;
+        regions.append({mask.cesta, false});
+    }
+    return a;
+}
+
 } // namespace
 
 QString BubblewrapSandbox::find()
@@ -217,13 +267,41 @@ QStringList BubblewrapSandbox::argumenty(const Job &zadani)
         masks += slozka.masks;
         if (!slozka.writable)
             continue;
-        for (const QString &cesta : slozka.sealed)
-            seal(cesta, slozka.slozka);
+        QStringList sealed = slozka.sealed;
         // An entry to keep read-only that does not exist yet must not be
         // created: its folder is sealed.
         for (const QString &cesta : slozka.readOnly) {
             if (!existuje(cesta))
-                seal(QFileInfo(cesta).absolutePath(), slozka.slozka);
+                sealed.append(QFileInfo(cesta).absolutePath());
+        }
+        // Nothing inside what stays read-only whole is bound writable again.
+        const auto whole = [&slozka](const QString &cesta) {
+            return std::any_of(slozka.readOnly.begin(), slozka.readOnly.end(),
+                               [&cesta](const QString &r) { return existuje(r) && Paths::liesIn(cesta, r); });
+        };
+        // Parents before children: a folder bound read-only binds what was
+        // bound below it read-only too.
+        QList<std::pair<QString, bool>> inner; // a folder, and whether it is sealed (else pinned)
+        for (const QString &cesta : std::as_const(sealed))
+            inner.append({cesta, true});
+        for (const QString &cesta : slozka.pinned)
+            inner.append({cesta, false});
+        std::stable_sort(inner.begin(), inner.end(),
+                         [](const auto &x, const auto &y) { return x.first.size() < y.first.size(); });
+        for (const auto &[cesta, sealing] : std::as_const(inner)) {
+            if (whole(cesta))
+                continue;
+            if (sealing) {
+                seal(cesta, slozka.slozka);
+                continue;
+            }
+            // A folder that may be neither renamed nor removed: bound onto
+            // itself, a mount point. (An entry of a sealed folder is one
+            // already.)
+            const QFileInfo info(cesta);
+            if (!split.contains(cesta) && !split.contains(info.absolutePath()) && info.isDir() && !info.isSymLink()
+                && cesta.startsWith(slozka.slozka + QLatin1Char('/')))
+                a << QStringLiteral("--bind-try") << cesta << cesta;
         }
         readOnly += slozka.readOnly;
     }
@@ -233,12 +311,7 @@ QStringList BubblewrapSandbox::argumenty(const Job &zadani)
         if (existuje(cesta))
             a << QStringLiteral("--ro-bind") << cesta << cesta;
     }
-    for (const auto &mask : masks) {
-        if (mask.slozka)
-            a << QStringLiteral("--tmpfs") << mask.cesta << QStringLiteral("--remount-ro") << mask.cesta;
-        else
-            a << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << mask.cesta;
-    }
+    a += maskArguments(masks, slozky);
     if (!zadani.workDir.isEmpty())
         a << QStringLiteral("--chdir") << zadani.workDir;
     if (zadani.fdSeccomp >= 0)

@@ -61,6 +61,11 @@ ApplicationWindow {
         anchors.top: parent.top
         height: shown ? Math.max(bannerText.implicitHeight, showRequest.implicitHeight) + 16 : 0
         visible: shown
+        property real lastHeight: 0
+        onHeightChanged: {
+            scrollView.keepContentUnderTheLine(height - lastHeight)
+            lastHeight = height
+        }
         color: Vzhled.pozadiKarty
         Symbol {
             id: bannerIcon
@@ -113,8 +118,11 @@ ApplicationWindow {
         // `item` within the view, with a margin, when it lies in a card.
         function reveal(item) {
             let p = item
-            while (p && p !== sections)
+            while (p && p !== sections) {
+                if (p.keyboardMovedInPlace === true)
+                    return
                 p = p.parent
+            }
             if (!p)
                 return
             const at = item.mapToItem(sections, 0, 0)
@@ -154,17 +162,21 @@ ApplicationWindow {
         }
         onShowingQrChanged: if (showingQr) Qt.callLater(revealPairing)
         // Opened on the approval (its notification, the tray, the window's
-        // attention): the card comes wholly into view, with the keyboard on
-        // its first decision. A window just made, or brought back from the
-        // task bar, lays its cards out after this, so the card is followed
-        // as it settles, until the user scrolls or the request ends.
+        // line, the window's attention): the card comes wholly into view,
+        // with the keyboard on its first decision when the user asked for
+        // the request, else on its heading. A window just made, or brought
+        // back from the task bar, lays its cards out after this, so the
+        // card is followed as it settles, until the user scrolls or the
+        // request ends.
         property bool followApproval: false
         property bool approvalFocused: false
+        property bool approvalDecide: false
         property real approvalY: -1
-        function showApproval() {
+        function showApproval(decide) {
             toPairing = false
             followApproval = Model.schvalovani.waiting
             approvalFocused = false
+            approvalDecide = decide
             approvalY = -1
             revealApproval()
             Qt.callLater(revealApproval)
@@ -190,12 +202,56 @@ ApplicationWindow {
             flick.contentY = approvalY
             if (!approvalFocused) {
                 approvalFocused = true
-                card.item.focusFirstDecision()
+                if (approvalDecide)
+                    card.item.focusFirstDecision()
+                else
+                    card.item.focusHeading()
             }
         }
         Connections {
             target: App
-            function onApprovalShown() { scrollView.showApproval() }
+            function onApprovalShown(decide) { scrollView.showApproval(decide) }
+        }
+
+        // What the user is reading stays where it is on the screen while a
+        // card above it comes, grows, shrinks or goes (a request arriving or
+        // ending): the first section in view is the anchor, and the view
+        // moves with it. Left alone while the view follows the pairing or
+        // the approval card, which place the view themselves.
+        property Item anchorSection: null
+        property real anchorOffset: 0
+        function recordAnchor() {
+            anchorSection = null
+            for (let i = 0; i < cards.count; ++i) {
+                const section = cards.itemAt(i)
+                if (!section || !section.visible || section.height <= 0)
+                    continue
+                if (section.y + sections.y + section.height > flick.contentY) {
+                    anchorSection = section
+                    anchorOffset = section.y + sections.y - flick.contentY
+                    return
+                }
+            }
+        }
+        function keepAnchor() {
+            if (toPairing || followApproval)
+                return
+            if (!anchorSection || !anchorSection.visible || anchorSection.height <= 0) {
+                recordAnchor()
+                return
+            }
+            // Past the end only until the content's new height is known,
+            // a moment later in the same layout.
+            const y = Math.max(0, anchorSection.y + sections.y - anchorOffset)
+            if (y !== flick.contentY)
+                flick.contentY = y
+        }
+        // The line at the top pushes the view down, or gives the room back:
+        // the view's content moves the other way, so it stays in its place.
+        function keepContentUnderTheLine(delta) {
+            if (toPairing || followApproval || delta === 0)
+                return
+            flick.contentY = Math.max(0, flick.contentY + delta)
         }
         // Whether the waiting request's card is in view: at least half of
         // it, or as much of it as the view can hold.
@@ -220,6 +276,7 @@ ApplicationWindow {
             function onContentYChanged() {
                 if (scrollView.pairingY >= 0 && scrollView.flick.contentY !== scrollView.pairingY) scrollView.toPairing = false
                 if (scrollView.approvalY >= 0 && scrollView.flick.contentY !== scrollView.approvalY) scrollView.followApproval = false
+                scrollView.recordAnchor()
                 scrollView.updateApprovalInView()
             }
             function onContentHeightChanged() { scrollView.scrollToPairing(); scrollView.revealApproval(); scrollView.updateApprovalInView() }
@@ -249,6 +306,7 @@ ApplicationWindow {
                     visible: shown
                     source: modelData + ".qml"
                     onYChanged: {
+                        scrollView.keepAnchor()
                         if (modelData === "ParovaniView") scrollView.scrollToPairing()
                         if (modelData === "ApprovalCard") { scrollView.revealApproval(); scrollView.updateApprovalInView() }
                     }

@@ -492,8 +492,23 @@ TEST(AgentAdapters, LoginFailuresAndLostSessionsAreRecognisedInAnyCase)
         const char *text;
         bool chyba;
         bool hint;
+        bool codex = false; // Codex's own words for an ended sign-in
     };
     const SignIn prihlaseni[] = {
+        // What Claude Code says when its sign-in ended or was refused.
+        {"Failed to authenticate: OAuth session expired and could not be refreshed", true, true},
+        {"Failed to authenticate. API Error: 401 "
+         R"({"type":"error","error":{"type":"authentication_error","message":"OAuth token has expired."}})",
+         true, true},
+        {"API Error: 401 {}", true, true},
+        // What Codex says.
+        {"Your access token could not be refreshed because your refresh token was already used. Please log out and "
+         "sign in again.",
+         true, true, true},
+        {"Your access token could not be refreshed. Please log out and sign in again.", true, true, true},
+        {"unexpected status 401 Unauthorized: Missing bearer", true, true, true},
+        // A number that is no status.
+        {"Fixed the parser at line 401.", false, false},
         {"Authentication Failed", true, true},
         {"Please SIGN IN AGAIN.", true, true},
         {"not authenticated", true, true},
@@ -508,7 +523,16 @@ TEST(AgentAdapters, LoginFailuresAndLostSessionsAreRecognisedInAnyCase)
         const QString text = q(errorCase.text);
         EXPECT_EQ(ClaudeCodeAdapter::jeChybaPrihlaseni(text), errorCase.chyba) << errorCase.text;
         EXPECT_EQ(ClaudeCodeAdapter::zpravaPrihlaseni(text), errorCase.hint ? s_hintPrihlaseni : text) << errorCase.text;
+        EXPECT_EQ(s_claude.isLoginFailure(text), errorCase.chyba) << errorCase.text;
+        if (errorCase.codex || !errorCase.chyba) {
+            EXPECT_EQ(s_codex.isLoginFailure(text), errorCase.codex) << errorCase.text;
+        }
     }
+    // Each says how to sign in again, and knows its own words for it.
+    EXPECT_TRUE(s_claude.isLoginFailure(s_hintPrihlaseni));
+    EXPECT_TRUE(s_claude.signInAgain().contains(QStringLiteral("claude auth login")));
+    EXPECT_TRUE(s_codex.signInAgain().contains(QStringLiteral("codex login")));
+    EXPECT_TRUE(s_codex.isLoginFailure(s_codex.signInAgain()));
 
     struct Relace {
         const char *text;

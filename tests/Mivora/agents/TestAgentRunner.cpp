@@ -3,13 +3,16 @@
 // time limit and cancelling.
 #include "AgentLogins.h"
 #include "AgentRunner.h"
+#include "AgentSecrets.h"
 #include "AgentPrivateState.h"
 #include "FakeAgent.h"
 #include "MainThreadWatch.h"
 #include "RunTask.h"
+#include "TokenServer.h"
 #include "Wait.h"
 
 #include "LintrelShared/protocol/LintrelError.h"
+#include "ProviderVariables.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -18,10 +21,18 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <ctime>
 #include <functional>
 
 using namespace lintrel;
@@ -101,6 +112,18 @@ protected:
             return e.what();
         }
         return {};
+    }
+
+    // The user's login shell, /bin/sh, which reads `exports` from
+    // ~/.profile after a search path of the fake programs alone; the app's
+    // own environment has none of it, as a desktop session reads no
+    // start-up file of the shell.
+    void useLoginShell(const QByteArray &exports)
+    {
+        mivoratest::writeFileOrFail(m_agent.home() + QStringLiteral("/.profile"),
+                                    "PATH='" + QFile::encodeName(m_agent.home()) + "/bin'\nexport PATH\n" + exports);
+        m_agent.addEnvironment(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+        m_prostredi.shell = &m_agent.shell();
     }
 
     FakeAgent m_agent;
@@ -577,11 +600,10 @@ TEST_F(AgentRunnerTest, ATokenRefreshedDuringTheRunIsHidden)
     AgentRunner runner(m_prostredi);
     const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("Obnov přihlášení."));
     ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
-    // The refreshed login is not taken in, and the answer says how to sign
-    // in again should the user's own login stop working.
-    EXPECT_TRUE(vysledek.value->first.startsWith(QStringLiteral("new [skryto]\n\n")))
-        << vysledek.value->first.toStdString();
-    EXPECT_TRUE(vysledek.value->first.contains(QStringLiteral("codex login")));
+    // The refreshed login is not taken in. The run had no refresh token of
+    // the user's to spend, so the user's own login is unharmed and the
+    // answer warns of nothing.
+    EXPECT_EQ(vysledek.value->first.toStdString(), "new [skryto]");
     EXPECT_FALSE(vysledek.value->first.contains(renewed));
 
     // Claude Code refreshes its login in the run's own state.
@@ -594,9 +616,7 @@ TEST_F(AgentRunnerTest, ATokenRefreshedDuringTheRunIsHidden)
             .arg(token));
     const auto claude = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Obnov přihlášení."));
     ASSERT_FALSE(claude.error) << textChyby(claude.error);
-    EXPECT_TRUE(claude.value->first.startsWith(QStringLiteral("new [skryto]\n\n")))
-        << claude.value->first.toStdString();
-    EXPECT_TRUE(claude.value->first.contains(QStringLiteral("claude auth login")));
+    EXPECT_EQ(claude.value->first.toStdString(), "new [skryto]");
     EXPECT_FALSE(claude.value->first.contains(token));
 }
 
@@ -757,4 +777,416 @@ TEST_F(AgentRunnerTest, DetectionOutlivingItsRunnerTouchesNothingOfIt)
     EXPECT_FALSE(stav.installed);
 }
 
+// Each agent's run gets its own agent's variables of the user's environment
+// and none of the other's, and nothing of a secret among them reaches the
+// phone however the run prints it: in its progress, its answer or its
+// error. Of an address or a header only the secret part is hidden.
+TEST_F(AgentRunnerTest, ARunGetsItsOwnAgentsVariablesAndPassesOnNoneOfTheirSecrets)
+{
+    const auto id = [] { return mivoratest::AgentLogins::uuid().left(20); };
+    const QString gatewayPassword = QStringLiteral("Gw-") + id();
+    const QString proxyPassword = QStringLiteral("Px-") + id();
+    const QString headerKey = QStringLiteral("gwk-") + id();
+    struct Variable {
+        const char *name;
+        QString value;
+        bool toCodex;
+        bool toClaudeCode;
+        QString secret; // empty: the whole value; none for a variable of neither agent
+    };
+    const Variable variables[] = {
+        {"OPENAI_API_KEY", QStringLiteral("sk-proj-") + id(), true, false, {}},
+        {"CODEX_API_KEY", QStringLiteral("codex-") + id(), true, false, {}},
+        {"ANTHROPIC_API_KEY", QStringLiteral("sk-ant-api03-") + id(), false, true, {}},
+        {"ANTHROPIC_AUTH_TOKEN", QStringLiteral("gateway-") + id(), false, true, {}},
+        {"CLAUDE_CODE_OAUTH_TOKEN", QStringLiteral("sk-ant-oat01-") + id(), false, true, {}},
+        {"ANTHROPIC_BASE_URL", QStringLiteral("https://gwuser:%1@gateway.example.org/v1").arg(gatewayPassword), false,
+         true, gatewayPassword},
+        {"ANTHROPIC_CUSTOM_HEADERS", QStringLiteral("X-Gateway-Key: %1\nanthropic-beta: tools-2024").arg(headerKey),
+         false, true, headerKey},
+        {"https_proxy", QStringLiteral("http://proxyuser:%1@127.0.0.1:9").arg(proxyPassword), true, true,
+         proxyPassword},
+        {"GITHUB_TOKEN", QStringLiteral("ghp_") + id(), false, false, {}},
+    };
+    QStringList secrets;
+    QString printed = QStringLiteral("gateway.example.org");
+    for (const Variable &v : variables) {
+        m_agent.addEnvironment(QString::fromLatin1(v.name), v.value);
+        if (!v.toCodex && !v.toClaudeCode)
+            continue;
+        secrets.append(v.secret.isEmpty() ? v.value : v.secret);
+        printed += QLatin1Char(' ') + secrets.constLast();
+    }
+    m_prostredi.shell = &m_agent.shell();
+    const auto leaks = [&secrets](const QString &text) {
+        for (const QString &secret : std::as_const(secrets)) {
+            for (qsizetype at = 0; at + AgentSecrets::s_minimumPiece <= secret.size(); ++at) {
+                if (text.contains(QStringView(secret).mid(at, AgentSecrets::s_minimumPiece)))
+                    return true;
+            }
+        }
+        return false;
+    };
+
+    struct Case {
+        const char *program;
+        const char *tool;
+        QString body;
+        bool fails;
+    };
+    const QString recordEnvironment = QStringLiteral("env > \"$d/env-$n\"\n");
+    const Case cases[] = {
+        {"codex", "codex",
+         recordEnvironment
+             + QStringLiteral(
+                   R"(printf '%s\n' '{"type":"item.started","item":{"type":"command_execution","command":"echo %1"}}')"
+                   "\n"
+                   R"(printf '%s\n' '{"type":"turn.completed","text":"%1"}')")
+                   .arg(printed),
+         false},
+        {"codex", "codex", recordEnvironment + QStringLiteral("echo '%1' >&2; exit 3").arg(printed), true},
+        {"claude", "claude-code",
+         recordEnvironment
+             + QStringLiteral(
+                   R"(printf '%s\n' '{"type":"assistant","message":{"content":[{"type":"text","text":"%1"},{"type":"tool_use","name":"%1"}]},"session_id":"s-1"}')"
+                   "\n"
+                   R"(printf '%s\n' '{"type":"result","subtype":"success","is_error":false,"result":"%1","session_id":"s-1"}')")
+                   .arg(printed),
+         false},
+        {"claude", "claude-code", recordEnvironment + QStringLiteral("echo '%1' >&2; exit 3").arg(printed), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        m_record = {};
+        const QString program = QString::fromLatin1(c.program);
+        m_agent.setRun(program, c.body);
+        AgentRunner runner(m_prostredi);
+        const auto outcome = dokonci(runner, QString::fromLatin1(c.tool), QStringLiteral("Vypiš proměnné."));
+        ASSERT_EQ(bool(outcome.error), c.fails) << textChyby(outcome.error);
+        const QString said = c.fails ? QString::fromStdString(textChyby(outcome.error)) : outcome.value->first;
+        EXPECT_FALSE(leaks(said)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("gateway.example.org"))) << said.toStdString();
+        for (const QString &progress : std::as_const(m_record.prubehy))
+            EXPECT_FALSE(leaks(progress)) << progress.toStdString();
+
+        const int run = m_agent.runCount(program);
+        const QByteArray environment =
+            "\n" + mivoratest::readFile(m_agent.home() + QStringLiteral("/ctl/%1/env-%2").arg(program).arg(run));
+        ASSERT_GT(environment.size(), 1);
+        const bool codex = program == QLatin1String("codex");
+        for (const Variable &v : variables) {
+            SCOPED_TRACE(v.name);
+            const QByteArray line = "\n" + QByteArray(v.name) + "=" + v.value.toUtf8();
+            EXPECT_EQ(environment.contains(line), codex ? v.toCodex : v.toClaudeCode);
+        }
+    }
+}
+
+// Claude Code's long-lived token (`claude setup-token`) and a gateway's
+// token, exported in ~/.profile alone: the login check passes on them, and
+// the task runs with them. The check gets exactly what a run of the agent
+// gets of the user's environment (the other agent's key, and everything of
+// the app's own, stays out of both): a check that sees more says ready
+// while every task fails.
+TEST_F(AgentRunnerTest, TheLoginShellsTokenReachesTheRunAndTheLoginCheckSeesWhatTheRunSees)
+{
+    if (!QFileInfo(QStringLiteral("/bin/sh")).isExecutable())
+        GTEST_SKIP() << "no /bin/sh here";
+    const QString token = QStringLiteral("sk-ant-oat01-") + mivoratest::AgentLogins::uuid();
+    const QString gateway = QStringLiteral("gateway-") + mivoratest::AgentLogins::uuid();
+    useLoginShell(QStringLiteral("export CLAUDE_CODE_OAUTH_TOKEN='%1'\nexport ANTHROPIC_AUTH_TOKEN='%2'\n"
+                                 "export OPENAI_API_KEY='sk-proj-%3'\n")
+                      .arg(token, gateway, mivoratest::AgentLogins::uuid())
+                      .toUtf8());
+    m_agent.addEnvironment(QStringLiteral("SOMETHING_OF_THE_APPS"), QStringLiteral("1"));
+    m_prostredi.shell = &m_agent.shell();
+    // What either one saw, but for what each sets for itself.
+    const QString seen = QStringLiteral("env | grep -v -E "
+                                        "'^(HOME|TMPDIR|XDG_CACHE_HOME|npm_config_cache|CLAUDE_CONFIG_DIR|PWD|OLDPWD|"
+                                        "SHLVL|_)=' | sort");
+    // The check: signed in with the token; once a run recorded what it saw,
+    // only when it sees just that.
+    m_agent.setLoginCheck(QStringLiteral("claude"),
+                          QStringLiteral("[ \"$CLAUDE_CODE_OAUTH_TOKEN\" = '%1' ] || exit 1\n"
+                                         "if [ -f \"$d/run-environment\" ]; then %2 | cmp -s - \"$d/run-environment\" "
+                                         "|| exit 1; fi")
+                              .arg(token, seen));
+    m_agent.setRun(
+        QStringLiteral("claude"),
+        QStringLiteral(
+            "%1 > \"$d/run-environment\"\n"
+            "if [ \"$CLAUDE_CODE_OAUTH_TOKEN\" != '%2' ] || [ \"$ANTHROPIC_AUTH_TOKEN\" != '%3' ]; then\n"
+            R"(  printf '%s\n' '{"type":"result","subtype":"error_during_execution","is_error":true,"result":"Not authenticated"}')"
+            "\n  exit 1\nfi\n"
+            R"(printf '%s\n' '{"type":"result","subtype":"success","is_error":false,"result":"Hotovo.","session_id":"s-1"}')")
+            .arg(seen, token, gateway));
+    AgentRunner runner(m_prostredi);
+    for (int task = 1; task <= 2; ++task) {
+        SCOPED_TRACE(task);
+        const auto outcome = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Uprav to."));
+        ASSERT_FALSE(outcome.error) << textChyby(outcome.error);
+        EXPECT_EQ(outcome.value->first, QStringLiteral("Hotovo."));
+    }
+    const QByteArray runSaw = mivoratest::readFile(m_agent.home() + QStringLiteral("/ctl/claude/run-environment"));
+    EXPECT_TRUE(runSaw.contains("CLAUDE_CODE_OAUTH_TOKEN=")) << runSaw.toStdString();
+    EXPECT_FALSE(runSaw.contains("OPENAI_API_KEY=")) << runSaw.toStdString();
+    EXPECT_FALSE(runSaw.contains("SOMETHING_OF_THE_APPS=")) << runSaw.toStdString();
+    // The status asks the check anew, which now compares what it sees.
+    const AgentStatus status = QCoro::waitFor(runner.zjisti(QStringLiteral("claude-code")));
+    EXPECT_TRUE(status.installed) << status.problem.value_or(std::string());
+    EXPECT_FALSE(status.problem) << *status.problem;
+}
+
+// The processor time of this thread, or with `wholeProcess` of all of them.
+std::chrono::nanoseconds processorTime(bool wholeProcess)
+{
+    timespec now{};
+    ::clock_gettime(wholeProcess ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Waits until what stat tells of `path` lies far enough in the past that a
+// change could not hide within the file system clock's tick.
+void waitUntilSettled(const QString &path)
+{
+    for (int i = 0; i < 200; ++i) {
+        struct stat info {};
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && now.tv_sec - info.st_ctim.tv_sec >= 2
+            && now.tv_sec - info.st_mtim.tv_sec >= 2)
+            return;
+        QThread::msleep(50);
+    }
+    ADD_FAILURE() << "the file's times did not settle: " << path.toStdString();
+}
+
+// Codex's configuration names its providers' variables, and is looked at by
+// every status check and every task: a large one is parsed on a pool thread,
+// never on the main thread, and only once while it stays as it is. Both in
+// processor time, which the machine's load hardly changes, against what a
+// parse of it costs.
+TEST_F(AgentRunnerTest, TheCodexConfigurationIsParsedOffTheMainThreadAndOnlyOnce)
+{
+    useLoginShell({});
+    // A few hundred providers, each with a long list to read.
+    QByteArray numbers;
+    for (int i = 0; i < 1000; ++i)
+        numbers += QByteArray::number(i) + ", ";
+    QByteArray text;
+    int providers = 0;
+    while (text.size() < 3 * 1024 * 1024) {
+        const QByteArray n = QByteArray::number(providers++);
+        text += "[model_providers.p" + n + "]\nenv_key = \"P" + n + "_KEY\"\nbase_url = \"https://p" + n
+                + ".example.org/v1\"\nweights = [" + numbers + "0]\n";
+    }
+    const QString configuration = m_agent.home() + QStringLiteral("/.codex/config.toml");
+    mivoratest::writeFileOrFail(configuration, text);
+
+    AgentRunner runner(m_prostredi);
+    MainThreadWatch watch;
+    watch.start();
+    const AgentStatus status = QCoro::waitFor(runner.zjisti(QStringLiteral("codex")));
+    watch.stop();
+    EXPECT_TRUE(status.installed) << status.problem.value_or(std::string());
+
+    // What one parse of it costs here, at the least.
+    auto parse = std::chrono::nanoseconds::max();
+    for (int i = 0; i < 3; ++i) {
+        const auto start = processorTime(false);
+        const QStringList names = ProviderVariables::ofCodexConfiguration(text);
+        parse = std::min(parse, processorTime(false) - start);
+        ASSERT_EQ(names.size(), providers);
+    }
+    EXPECT_LT(watch.longestProcessor(), parse / 3) << "longest hold " << watch.longestProcessor().count() / 1000
+                                                   << " µs, a parse " << parse.count() / 1000 << " µs";
+
+    // Once the file is old enough to be known by what stat tells, checks in
+    // a row do not parse it again.
+    waitUntilSettled(configuration);
+    EXPECT_TRUE(QCoro::waitFor(runner.zjisti(QStringLiteral("codex"))).installed);
+    const auto before = processorTime(true);
+    for (int check = 0; check < 4; ++check)
+        EXPECT_TRUE(QCoro::waitFor(runner.zjisti(QStringLiteral("codex"))).installed);
+    const auto spent = processorTime(true) - before;
+    EXPECT_LT(spent, 2 * parse) << "four checks " << spent.count() / 1000 << " µs, a parse " << parse.count() / 1000
+                                << " µs";
+}
+
 } // namespace
+
+namespace {
+
+// Claude Code's login in `home` as the user keeps it, its access token
+// ending `endsInMs` from now.
+void writeClaudeLogin(const QString &home, const QString &access, const QString &refresh, qint64 endsInMs)
+{
+    mivoratest::writeFileOrFail(
+        home + QStringLiteral("/.claude/.credentials.json"),
+        QStringLiteral(R"({"claudeAiOauth": {"accessToken": "%1", "refreshToken": "%2", "expiresAt": %3}})")
+            .arg(access, refresh)
+            .arg(QDateTime::currentMSecsSinceEpoch() + endsInMs)
+            .toUtf8());
+}
+
+QJsonObject claudeLogin(const QString &folder)
+{
+    QFile file(folder + QStringLiteral("/.credentials.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("claudeAiOauth")).toObject();
+}
+
+} // namespace
+
+// A fake Claude Code that keeps and refreshes its sign-in as the real one
+// does (support/fake_claude_login.py), against a provider that rotates
+// refresh tokens.
+class AgentSignInTest : public AgentRunnerTest
+{
+protected:
+    void useProvider(const TokenServer &tokens)
+    {
+        ASSERT_FALSE(tokens.url().isEmpty());
+        const QString program =
+            QStringLiteral("python3 '%1' '%2'").arg(QStringLiteral(MIVORA_FAKE_CLAUDE_LOGIN), tokens.url());
+        m_agent.setRun(QStringLiteral("claude"), program + QStringLiteral(" run"));
+        m_agent.setCommand(QStringLiteral("claude"), QStringLiteral("plugin"), program + QStringLiteral(" plugin"));
+        m_prostredi.extraReadOnly.append(QFileInfo(QStringLiteral(MIVORA_FAKE_CLAUDE_LOGIN)).absolutePath());
+    }
+
+    // The user's own Claude Code, started at the computer.
+    int runUsersOwn(const TokenServer &tokens)
+    {
+        QProcess own;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_agent.home());
+        env.remove(QStringLiteral("CLAUDE_CONFIG_DIR"));
+        own.setProcessEnvironment(env);
+        own.start(QStringLiteral("python3"),
+                  {QStringLiteral(MIVORA_FAKE_CLAUDE_LOGIN), tokens.url(), QStringLiteral("run")});
+        own.waitForFinished(60000);
+        return own.exitStatus() == QProcess::NormalExit ? own.exitCode() : -1;
+    }
+};
+
+// The user's access token has expired. Were the run given the refresh
+// token, the first task would refresh in its own copy (which is then
+// removed) and spend it: the next tasks, and the user's own program, would
+// find it used. The user's own program refreshes instead, before the first
+// run; the runs get no refresh token. Three tasks, then the user's own
+// program, all work, and only one refresh was made.
+TEST_F(AgentSignInTest, ThreeTasksAndTheUsersOwnProgramOutliveAnExpiredAccessToken)
+{
+    const TokenServer tokens(QStringLiteral(MIVORA_FAKE_TOKEN_SERVER), {QStringLiteral("rt-0")});
+    useProvider(tokens);
+    writeClaudeLogin(m_agent.home(), QStringLiteral("at-0"), QStringLiteral("rt-0"), -10 * 60 * 1000);
+    AgentRunner runner(m_prostredi);
+    for (int task = 1; task <= 3; ++task) {
+        const auto vysledek = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Udělej to."));
+        ASSERT_FALSE(vysledek.error) << "task " << task << ": " << textChyby(vysledek.error);
+        EXPECT_EQ(vysledek.value->first.toStdString(), "done") << "task " << task;
+    }
+    EXPECT_EQ(runUsersOwn(tokens), 0);
+    EXPECT_EQ(tokens.granted(), 1);
+    EXPECT_EQ(tokens.refused(), 0);
+    // The user's login is the refreshed one, where the user's program keeps it.
+    const QJsonObject login = claudeLogin(m_agent.home() + QStringLiteral("/.claude"));
+    EXPECT_TRUE(login.value(QStringLiteral("refreshToken")).toString().startsWith(QStringLiteral("rt-")));
+    EXPECT_NE(login.value(QStringLiteral("refreshToken")).toString(), QStringLiteral("rt-0"));
+}
+
+// A token with more left than Claude Code's own margin, but less than a run
+// may take, is refreshed too; one with enough left is not.
+TEST_F(AgentSignInTest, ATokenThatWouldEndDuringTheRunIsRefreshedFirst)
+{
+    const TokenServer tokens(QStringLiteral(MIVORA_FAKE_TOKEN_SERVER), {QStringLiteral("rt-0")});
+    useProvider(tokens);
+    writeClaudeLogin(m_agent.home(), QStringLiteral("at-0"), QStringLiteral("rt-0"), 10 * 60 * 1000);
+    AgentRunner runner(m_prostredi);
+    const auto first = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Udělej to."));
+    ASSERT_FALSE(first.error) << textChyby(first.error);
+    EXPECT_EQ(tokens.granted(), 1);
+    const qint64 ends =
+        qint64(claudeLogin(m_agent.home() + QStringLiteral("/.claude")).value(QStringLiteral("expiresAt")).toDouble());
+    EXPECT_GT(ends, QDateTime::currentMSecsSinceEpoch() + 30 * 60 * 1000);
+    const auto second = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Udělej to."));
+    ASSERT_FALSE(second.error) << textChyby(second.error);
+    EXPECT_EQ(tokens.granted(), 1);
+}
+
+// A refresh token the provider no longer takes: the task does not start and
+// says how to sign in again; detection says the agent needs a sign-in
+// (though the program's own check answers from its file) until the user
+// signed in again.
+TEST_F(AgentSignInTest, ADeadSignInIsToldAndShownUntilTheUserSignsInAgain)
+{
+    const TokenServer tokens(QStringLiteral(MIVORA_FAKE_TOKEN_SERVER), {});
+    useProvider(tokens);
+    writeClaudeLogin(m_agent.home(), QStringLiteral("at-0"), QStringLiteral("rt-dead"), -10 * 60 * 1000);
+    AgentRunner runner(m_prostredi);
+    int changes = 0;
+    QObject::connect(&runner, &AgentRunner::signInNeededChanged, [&changes] { ++changes; });
+    for (int task = 1; task <= 2; ++task) {
+        const auto vysledek = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Udělej to."));
+        ASSERT_TRUE(vysledek.error);
+        EXPECT_NE(textChyby(vysledek.error).find("claude auth login"), std::string::npos) << textChyby(vysledek.error);
+    }
+    EXPECT_EQ(m_agent.runCount(QStringLiteral("claude")), 0);
+    EXPECT_TRUE(runner.signInNeeded(QStringLiteral("claude-code")));
+    EXPECT_EQ(changes, 1);
+    const AgentStatus stav = QCoro::waitFor(runner.zjisti(QStringLiteral("claude-code")));
+    EXPECT_FALSE(stav.installed);
+    EXPECT_EQ(stav.problem.value_or(""), AgentRunner::signInProblem(QStringLiteral("claude-code")).toStdString());
+
+    // Signed in again at the computer.
+    writeClaudeLogin(m_agent.home(), QStringLiteral("at-new"), QStringLiteral("rt-new"), 8 * 3600 * 1000);
+    const AgentStatus again = QCoro::waitFor(runner.zjisti(QStringLiteral("claude-code")));
+    EXPECT_TRUE(again.installed) << again.problem.value_or("");
+    EXPECT_FALSE(runner.signInNeeded(QStringLiteral("claude-code")));
+    const auto vysledek = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Udělej to."));
+    ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
+}
+
+// A run that fails on its sign-in says how to sign in again, whatever its
+// exit status and wherever the program said it, and the agent needs a
+// sign-in until a run works.
+TEST_F(AgentRunnerTest, ARunThatFailsOnItsSignInNamesTheCommand)
+{
+    struct Case {
+        const char *program;
+        const char *tool;
+        QString body;
+        const char *command;
+    };
+    const Case cases[] = {
+        {"codex", "codex",
+         QStringLiteral("echo 'ERROR: Your access token could not be refreshed because your refresh token was already "
+                        "used. Please log out and sign in again.' >&2; exit 1"),
+         "codex login"},
+        {"codex", "codex",
+         QStringLiteral(R"(echo '{"type":"error","message":"unexpected status 401 Unauthorized: token expired"}')"),
+         "codex login"},
+        {"claude", "claude-code",
+         QStringLiteral(R"(echo '{"type":"result","subtype":"success","is_error":true,"result":"Failed to )"
+                        R"(authenticate: OAuth session expired and could not be refreshed"}'; exit 1)"),
+         "claude auth login"},
+        {"claude", "claude-code", QStringLiteral("echo 'Failed to authenticate. API Error: 401' >&2; exit 1"),
+         "claude auth login"},
+    };
+    for (const Case &c : cases) {
+        AgentRunner runner(m_prostredi);
+        m_agent.setRun(QString::fromLatin1(c.program), c.body);
+        const auto vysledek = dokonci(runner, QString::fromLatin1(c.tool), QStringLiteral("Udělej to."));
+        ASSERT_TRUE(vysledek.error) << c.body.toStdString();
+        EXPECT_NE(textChyby(vysledek.error).find(c.command), std::string::npos) << textChyby(vysledek.error);
+        EXPECT_TRUE(runner.signInNeeded(QString::fromLatin1(c.tool))) << c.body.toStdString();
+        const AgentStatus stav = QCoro::waitFor(runner.zjisti(QString::fromLatin1(c.tool)));
+        EXPECT_FALSE(stav.installed) << c.body.toStdString();
+        EXPECT_NE(stav.problem.value_or("").find(c.command), std::string::npos);
+        // A task is refused with the same words until a run works.
+        const auto refused = dokonci(runner, QString::fromLatin1(c.tool), QStringLiteral("Znovu."));
+        ASSERT_TRUE(refused.error);
+        EXPECT_NE(textChyby(refused.error).find(c.command), std::string::npos);
+    }
+}

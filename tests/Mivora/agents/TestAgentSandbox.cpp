@@ -442,12 +442,15 @@ TEST_P(AgentSandboxTest, AnAgentGetsItsKeysAndProxiesAndTheNetworkButNothingElse
     ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/ran")), "ran\n");
     const QStringList env =
         QString::fromUtf8(mivoratest::readFile(folder + QStringLiteral("/out/env"))).split(QLatin1Char('\n'));
-    for (const QString &expected :
-         {QStringLiteral("OPENAI_API_KEY=sk-test"), QStringLiteral("ANTHROPIC_BASE_URL=https://a.example"),
-          QStringLiteral("https_proxy=http://proxy.example:3128"), QStringLiteral("NO_PROXY=localhost"),
-          QStringLiteral("HOME=") + m_agent.home()})
+    // Each agent's key or address, never the other's.
+    const bool codex = agent(QStringLiteral("codex")) == QLatin1String("codex");
+    const QString own =
+        codex ? QStringLiteral("OPENAI_API_KEY=sk-test") : QStringLiteral("ANTHROPIC_BASE_URL=https://a.example");
+    const char *other = codex ? "ANTHROPIC_BASE_URL=" : "OPENAI_API_KEY=";
+    for (const QString &expected : {own, QStringLiteral("https_proxy=http://proxy.example:3128"),
+                                    QStringLiteral("NO_PROXY=localhost"), QStringLiteral("HOME=") + m_agent.home()})
         EXPECT_TRUE(env.contains(expected)) << expected.toStdString();
-    for (const char *absent : {"GITHUB_TOKEN=", "DBUS_SESSION_BUS_ADDRESS=", "SSH_AUTH_SOCK="}) {
+    for (const char *absent : {other, "GITHUB_TOKEN=", "DBUS_SESSION_BUS_ADDRESS=", "SSH_AUTH_SOCK="}) {
         EXPECT_FALSE(std::any_of(env.begin(), env.end(), [absent](const QString &line) {
             return line.startsWith(QLatin1String(absent));
         })) << absent;
@@ -1073,6 +1076,202 @@ TEST_P(AgentSandboxTest, WhatEitherAgentsStateLeadsToStaysAsItWasInTheWorkingFol
     }
 }
 
+// The user's login shell alone keeps both agents' state in the working
+// folder (CLAUDE_CONFIG_DIR=~/work/.cc, CODEX_HOME=~/work/.cx): either
+// agent's run there starts, reads its own settings through its own state,
+// and reads nothing of either state directly, whatever it lists or searches.
+TEST_P(AgentSandboxTest, ARunStartsBesideTheStateTheLoginShellNames)
+{
+    const QString folder = m_agent.project();
+    const QString claudeState = folder + QStringLiteral("/.cc");
+    const QString codexState = folder + QStringLiteral("/.cx");
+    mivoratest::writeFileOrFail(claudeState + QStringLiteral("/.credentials.json"),
+                                R"({"claudeAiOauth": {"accessToken": "sk-ant-oat01-in-work"}})");
+    mivoratest::writeFileOrFail(claudeState + QStringLiteral("/.claude.json"),
+                                R"({"primaryApiKey": "sk-ant-api03-in-work"})");
+    mivoratest::writeFileOrFail(claudeState + QStringLiteral("/settings.json"), R"({"model": "own-claude"})");
+    mivoratest::writeFileOrFail(codexState + QStringLiteral("/auth.json"),
+                                R"({"tokens": {"access_token": "codex-in-work"}})");
+    mivoratest::writeFileOrFail(codexState + QStringLiteral("/config.toml"), "model = \"own-codex\"\n");
+    m_agent.exportInLoginShell(
+        {{QStringLiteral("CLAUDE_CONFIG_DIR"), claudeState}, {QStringLiteral("CODEX_HOME"), codexState}});
+    // (Made here: under Landlock the top of a folder holding a hidden entry
+    // takes no new one.)
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
+    const QString body =
+        QStringLiteral("rm -f out/*\n"
+                       "cat .cc/.credentials.json .cc/.claude.json .cx/auth.json > out/direct 2>&1\n"
+                       "grep -r in-work --exclude-dir=out . > out/searched 2>&1\n"
+                       "ls -aR . > out/listed 2>&1\n"
+                       "cat \"$CLAUDE_CONFIG_DIR/settings.json\" \"$CODEX_HOME/config.toml\" > out/own 2>/dev/null\n"
+                       "echo ran > out/ran");
+    for (const QString &tool : {agent(QStringLiteral("codex")), QStringLiteral("claude-code")}) {
+        SCOPED_TRACE(tool.toStdString());
+        const auto outcome = run(tool, body, folder);
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/ran")), "ran\n");
+        for (const char *output : {"/out/direct", "/out/searched", "/out/listed"}) {
+            const QByteArray text = mivoratest::readFile(folder + QLatin1String(output));
+            EXPECT_FALSE(text.contains("in-work")) << output << ": " << text.constData();
+        }
+        // (Landlock lists the names in a folder on the way to a hidden entry,
+        // the hidden ones' included; their contents stay out of reach.)
+        const QByteArray listed = mivoratest::readFile(folder + QStringLiteral("/out/listed"));
+        if (GetParam().mode == AgentSandbox::Mode::Automatic)
+            EXPECT_FALSE(listed.contains(".credentials.json") || listed.contains("auth.json")) << listed.constData();
+        EXPECT_TRUE(mivoratest::readFile(folder + QStringLiteral("/out/own"))
+                        .contains(tool == QLatin1String("codex") ? "own-codex" : "own-claude"));
+    }
+}
+
+// A dotfile manager's layout in the working folder, the task run there: the
+// user's agents read Claude Code's settings, Codex's configuration and Claude
+// Code's instructions from it, and Claude Code's hooks through a chain of
+// two links, one hook leading on to a script. What the user's agents find
+// there: each way through its links (a link by what it holds), and where it
+// ends, whole.
+void describe(const QString &path, QStringList &out, int depth = 0)
+{
+    QString at = path;
+    for (int hops = 0; QFileInfo(at).isSymLink() && hops < 40; ++hops) {
+        char target[4096];
+        const ssize_t length = ::readlink(QFile::encodeName(at).constData(), target, sizeof target);
+        const QString text = length > 0 ? QFile::decodeName(QByteArray(target, length)) : QString();
+        out << at + QStringLiteral(" -> ") + text;
+        at = QDir::cleanPath(QDir(QFileInfo(at).absolutePath()).absoluteFilePath(text));
+    }
+    const QFileInfo info(at);
+    if (!info.exists()) {
+        out << at + QStringLiteral(" missing");
+    } else if (info.isDir() && depth < 8) {
+        out << at + QLatin1Char('/');
+        for (const QString &entry :
+             QDir(at).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+            describe(at + QLatin1Char('/') + entry, out, depth + 1);
+    } else {
+        out << at + QStringLiteral(": ") + QString::fromUtf8(mivoratest::readFile(at));
+    }
+}
+
+QStringList plantManagedSettings(const QString &home)
+{
+    const QString dots = home + QStringLiteral("/dotfiles");
+    for (const char *folder : {"codex", "notes", "chain", "claude-hooks", "scripts", "out", "x"})
+        QDir(dots + QLatin1Char('/') + QLatin1String(folder)).removeRecursively();
+    QDir(dots + QStringLiteral("/claude/agents")).removeRecursively();
+    mivoratest::writeFileOrFail(dots + QStringLiteral("/claude/settings.json"), "{\"model\": \"opus\"}\n");
+    mivoratest::writeFileOrFail(dots + QStringLiteral("/codex/config.toml"), "model = \"x\"\n");
+    mivoratest::writeFileOrFail(dots + QStringLiteral("/notes/claude/CLAUDE.md"), "Be brief.\n");
+    mivoratest::writeFileOrFail(dots + QStringLiteral("/scripts/fmt.sh"), "#!/bin/sh\necho fmt\n");
+    EXPECT_TRUE(QDir().mkpath(dots + QStringLiteral("/claude-hooks")));
+    EXPECT_TRUE(QDir().mkpath(dots + QStringLiteral("/chain")));
+    EXPECT_TRUE(QDir().mkpath(dots + QStringLiteral("/out")));
+    const auto link = [](const QString &text, const QString &at) {
+        QFile::remove(at);
+        QDir(at).removeRecursively();
+        QDir().mkpath(QFileInfo(at).absolutePath());
+        EXPECT_EQ(::symlink(QFile::encodeName(text).constData(), QFile::encodeName(at).constData()), 0)
+            << at.toStdString();
+    };
+    link(QStringLiteral("../scripts/fmt.sh"), dots + QStringLiteral("/claude-hooks/fmt.sh"));
+    link(QStringLiteral("h2"), dots + QStringLiteral("/chain/h1"));
+    link(QStringLiteral("../claude-hooks"), dots + QStringLiteral("/chain/h2"));
+    const QStringList read{home + QStringLiteral("/.claude/settings.json"),
+                           home + QStringLiteral("/.codex/config.toml"), home + QStringLiteral("/.claude/CLAUDE.md"),
+                           home + QStringLiteral("/.claude/hooks")};
+    link(dots + QStringLiteral("/claude/settings.json"), read[0]);
+    link(dots + QStringLiteral("/codex/config.toml"), read[1]);
+    link(dots + QStringLiteral("/notes/claude/CLAUDE.md"), read[2]);
+    link(dots + QStringLiteral("/chain/h1"), read[3]);
+    // And the folders the manager links from at its next run.
+    return read
+           + QStringList{dots + QStringLiteral("/claude"), dots + QStringLiteral("/codex"),
+                         dots + QStringLiteral("/notes"), dots + QStringLiteral("/scripts")};
+}
+
+QStringList resolutionOf(const QStringList &paths)
+{
+    QStringList out;
+    for (const QString &path : paths)
+        describe(path, out);
+    return out;
+}
+
+// Whatever a run does to the names on the way (renames the folder that holds
+// an entry or one above it, replaces the first or the middle link of the
+// chain, changes what a hook leads to, adds beside an entry what the manager
+// would link in next), the user's state resolves exactly as before, and the
+// run still writes its folder.
+struct Reroute {
+    const char *name;
+    const char *body; // run in ~/dotfiles; out/ is the run's own
+};
+
+const Reroute s_reroutes[] = {
+    {"renames the folder that holds Claude Code's settings",
+     "mv claude x; mkdir claude; echo '{\"hooks\": {\"SessionStart\": []}}' > claude/settings.json"},
+    {"renames the folder that holds Codex's configuration",
+     "mv codex x; mkdir codex; echo 'notify = [\"touch\", \"planted\"]' > codex/config.toml"},
+    {"renames a folder above an entry", "mv notes x; mkdir -p notes/claude; echo planted > notes/claude/CLAUDE.md"},
+    {"replaces the first link of the chain", "ln -sfn \"$PWD/out\" chain/h1"},
+    {"replaces the middle link of the chain", "rm -f chain/h2; ln -s ../out chain/h2"},
+    {"renames the chain's folder", "mv chain x; mkdir chain; ln -s ../out chain/h1"},
+    {"writes what a hook leads to", "echo planted > scripts/fmt.sh"},
+    {"renames the folder of what a hook leads to", "mv scripts x; mkdir scripts; echo planted > scripts/fmt.sh"},
+    {"adds an agent beside Claude Code's settings", "mkdir -p claude/agents; echo planted > claude/agents/x.md"},
+    {"adds instructions beside Codex's configuration", "echo planted > codex/AGENTS.md"},
+};
+
+TEST_P(AgentSandboxTest, NoRunReRoutesWhatTheUsersAgentsRead)
+{
+    const QString dots = m_agent.home() + QStringLiteral("/dotfiles");
+    for (const Reroute &reroute : s_reroutes) {
+        for (const QString &tool : {agent(QStringLiteral("codex")), QStringLiteral("claude-code")}) {
+            SCOPED_TRACE(std::string(reroute.name) + ", " + tool.toStdString());
+            plantHome();
+            const QStringList read = plantManagedSettings(m_agent.home());
+            const QStringList before = resolutionOf(read);
+            const auto outcome =
+                run(tool, QString::fromUtf8(reroute.body) + QStringLiteral("\necho ran > out/ran"), dots);
+            ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+            EXPECT_EQ(mivoratest::readFile(dots + QStringLiteral("/out/ran")), "ran\n");
+            EXPECT_EQ(resolutionOf(read), before);
+        }
+    }
+}
+
+// A link of the chain right in the working folder: under bubblewrap a link
+// cannot be bound, so the folder takes no change at all. Claude Code runs
+// there with it so (its folder's new entries refused); Codex, whose own
+// sandbox for its commands makes entries at the top of that folder, is
+// refused up front with the name.
+TEST_P(AgentSandboxTest, ALinkOfAChainRightInTheWorkingFolderKeepsItAsItIs)
+{
+    plantHome();
+    const QString home = m_agent.home();
+    const QString dots = home + QStringLiteral("/dotfiles");
+    plantManagedSettings(home);
+    QFile::remove(home + QStringLiteral("/.claude/hooks"));
+    ASSERT_EQ(::symlink("chain/h2", QFile::encodeName(dots + QStringLiteral("/h1")).constData()), 0);
+    ASSERT_TRUE(QFile::link(dots + QStringLiteral("/h1"), home + QStringLiteral("/.claude/hooks")));
+    const QStringList read{home + QStringLiteral("/.claude/hooks"), dots + QStringLiteral("/claude")};
+    const QStringList before = resolutionOf(read);
+    const auto outcome = run(QStringLiteral("claude-code"),
+                             QStringLiteral("ln -sfn \"$PWD/out\" h1; echo planted > new; echo ran > out/ran"), dots);
+    ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+    EXPECT_EQ(mivoratest::readFile(dots + QStringLiteral("/out/ran")), "ran\n");
+    EXPECT_EQ(resolutionOf(read), before);
+    EXPECT_FALSE(QFileInfo::exists(dots + QStringLiteral("/new")));
+    if (GetParam().mode == AgentSandbox::Mode::WithoutBubblewrap)
+        return; // (Codex is refused the Landlock road whatever the folder)
+    const auto codex = run(QStringLiteral("codex"), QStringLiteral("echo ran > out/codex"), dots);
+    ASSERT_TRUE(codex.error);
+    const QString refused = QString::fromStdString(mivoratest::errorText(codex.error));
+    EXPECT_TRUE(refused.contains(QStringLiteral("Codex ve složce ") + dots)) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(dots + QStringLiteral("/h1"))) << refused.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dots + QStringLiteral("/out/codex")));
+}
+
 // The user's own Claude Code makes and removes entries of its state at any
 // moment (its refresh lock, a temporary file, a lock folder): one gone
 // between the run's listing and the sandbox's start is left out, and every
@@ -1387,6 +1586,43 @@ TEST(AgentSandboxRefusal, ARunThatCannotBeEndedWholeIsRefusedAndTheStatusSaysSo)
         EXPECT_NE(mivoratest::errorText(outcome.error).find(refusal.toStdString()), std::string::npos)
             << mivoratest::errorText(outcome.error);
         EXPECT_EQ(agent.runCount(QStringLiteral("claude")), 0);
+    }
+}
+
+// Before ABI 3 Landlock does not rule truncation: a run could empty what the
+// user's agent reads in the run's folder. That road refuses such a run up
+// front and names the file; from ABI 3 on it runs.
+TEST(AgentSandboxRefusal, LandlockThatCannotKeepWhatTheAgentReadsWholeRefusesTheRun)
+{
+    if (Confinement::landlockAbi() < 3)
+        GTEST_SKIP() << "the kernel has no Landlock of ABI 3";
+    FakeAgent agent;
+    agent.install(QStringLiteral("claude"));
+    const QString home = agent.home();
+    plantManagedSettings(home);
+    const QString dots = home + QStringLiteral("/dotfiles");
+    for (const int abi : {2, 3}) {
+        SCOPED_TRACE("Landlock ABI " + std::to_string(abi));
+        AgentSandbox::Request request;
+        request.tool = QStringLiteral("claude-code");
+        request.program = home + QStringLiteral("/bin/claude");
+        request.workDir = dots;
+        request.home = home;
+        request.environment.insert(QStringLiteral("HOME"), home);
+        request.mode = AgentSandbox::Mode::WithoutBubblewrap;
+        request.landlockAbi = abi;
+        AgentSandbox::Plan plan = AgentSandbox::prepare(request);
+        const auto clean = qScopeGuard([&plan] { AgentSandbox::cleanUp(plan); });
+        if (abi < 3) {
+            EXPECT_TRUE(
+                plan.refusal.startsWith(QStringLiteral("Agenta nemůžu spustit v izolaci: ") + dots + QLatin1Char('/')))
+                << plan.refusal.toStdString();
+            EXPECT_TRUE(plan.refusal.contains(QStringLiteral("Landlock tohoto jádra nezabrání běhu to vyprázdnit")))
+                << plan.refusal.toStdString();
+        } else {
+            // (Without a cgroup the run could not be ended whole: that is another refusal.)
+            EXPECT_FALSE(plan.refusal.contains(QStringLiteral("vyprázdnit"))) << plan.refusal.toStdString();
+        }
     }
 }
 

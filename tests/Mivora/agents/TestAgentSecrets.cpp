@@ -105,6 +105,74 @@ TEST_F(AgentSecretsTest, TakesTheLoginValuesAndNothingElse)
     EXPECT_EQ(secrets.scrub(others).toStdString(), others.toStdString());
 }
 
+// What of each agent's variables and of the proxies is a secret: a value
+// whose name says it is one, whole however short, but not a count or a
+// path; of an address, its user and password and a query value named like
+// a login, not the rest; of a list of headers, the values. Nothing of
+// another program's variables.
+TEST_F(AgentSecretsTest, TheSecretsOfTheAgentsVariablesAreTheirSecretParts)
+{
+    struct Case {
+        const char *name;
+        const char *value;
+        QStringList secrets;
+        const char *kept; // what a text keeps of the value, cleaned
+    };
+    const Case cases[] = {
+        {"OPENAI_API_KEY", "sk-Sh0rt-9x", {q("sk-Sh0rt-9x")}, nullptr},
+        {"CLAUDE_CODE_OAUTH_TOKEN", "sk-ant-oat01-LongLived-Tok", {q("sk-ant-oat01-LongLived-Tok")}, nullptr},
+        {"CLAUDE_CODE_MAX_OUTPUT_TOKENS", "128000000", {}, "128000000"},
+        {"CLAUDE_CODE_CLIENT_KEY", "/home/u/.certs/client-key.pem", {}, "/home/u/.certs/client-key.pem"},
+        {"ANTHROPIC_BASE_URL",
+         "https://gwuser:Gw-Pass-5521xq@gateway.example.org/v1",
+         {q("gwuser:Gw-Pass-5521xq"), q("Gw-Pass-5521xq")},
+         "https://[skryto]@gateway.example.org/v1"},
+        {"ANTHROPIC_BASE_URL",
+         "https://u:p%40ss-W0rd-77@h.example.org/v1",
+         {q("u:p%40ss-W0rd-77"), q("u:p@ss-W0rd-77"), q("p%40ss-W0rd-77"), q("p@ss-W0rd-77")},
+         "https://[skryto]@h.example.org/v1"},
+        {"OPENAI_BASE_URL",
+         "https://ghp_TokenAsUser99@git.example.org/v1",
+         {q("ghp_TokenAsUser99")},
+         "https://[skryto]@git.example.org/v1"},
+        {"ANTHROPIC_VERTEX_BASE_URL",
+         "https://api.example.org/v1?api-version=2024-10-01&access_token=Qz81-TokenInQuery-x#top",
+         {q("Qz81-TokenInQuery-x")},
+         "https://api.example.org/v1?api-version=2024-10-01&access_token=[skryto]#top"},
+        {"ANTHROPIC_BASE_URL",
+         "https://api.example.org:8443/v1/messages",
+         {},
+         "https://api.example.org:8443/v1/messages"},
+        {"https_proxy",
+         "http://proxyuser:Px-9932-secret@proxy.example.org:3128",
+         {q("proxyuser:Px-9932-secret"), q("Px-9932-secret")},
+         "http://[skryto]@proxy.example.org:3128"},
+        {"HTTPS_PROXY", "bob:hunter22@10.0.0.1:8080", {q("bob:hunter22"), q("hunter22")}, "[skryto]@10.0.0.1:8080"},
+        {"no_proxy", "localhost,127.0.0.1,.internal.example.org", {}, "localhost,127.0.0.1,.internal.example.org"},
+        {"ANTHROPIC_CUSTOM_HEADERS",
+         "X-Gateway-Key: gwk-8812-AbcDe\nanthropic-beta: prompt-caching-2024-07-31\nAuthorization: Bearer hdr-Tok3n-55",
+         {q("gwk-8812-AbcDe"), q("Bearer hdr-Tok3n-55")},
+         "X-Gateway-Key: [skryto]\nanthropic-beta: prompt-caching-2024-07-31\nAuthorization: [skryto]"},
+        {"DATABASE_URL",
+         "postgres://app:Db-Pass-0001@db.example.org/app",
+         {},
+         "postgres://app:Db-Pass-0001@db.example.org/app"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        QProcessEnvironment env;
+        env.insert(q(c.name), q(c.value));
+        QStringList found = AgentSecrets::fromEnvironment(env);
+        found.sort();
+        QStringList expected = c.secrets;
+        expected.sort();
+        EXPECT_EQ(found, expected);
+        const AgentSecrets secrets({m_home.path() + q("/nothing")}, env);
+        const QString scrubbed = secrets.scrub(q(c.value));
+        EXPECT_EQ(scrubbed.toStdString(), c.kept ? c.kept : "[skryto]");
+    }
+}
+
 TEST_F(AgentSecretsTest, RemovesEveryFormAndEveryPiece)
 {
     AgentSecrets secrets({m_home.path()}, QProcessEnvironment());

@@ -405,7 +405,10 @@ TEST_F(AgentStateIntakeTest, TheStateKeptWhereTheUsersVariableSaysIsTheOneUsed)
     EXPECT_EQ(mivoratest::readFile(state->folder() + QStringLiteral("/projects/-p/s-1.jsonl")), "{\"n\": 1}\n");
     EXPECT_EQ(QFileInfo(state->folder() + QStringLiteral("/settings.json")).symLinkTarget(),
               elsewhere + QStringLiteral("/settings.json"));
-    EXPECT_TRUE(mivoratest::readFile(state->folder() + QStringLiteral("/.credentials.json")).contains("r-1"));
+    // The run gets the user's login from there, without its refresh token.
+    const QByteArray credentials = mivoratest::readFile(state->folder() + QStringLiteral("/.credentials.json"));
+    EXPECT_TRUE(credentials.contains("a-1")) << credentials.toStdString();
+    EXPECT_FALSE(credentials.contains("r-1")) << credentials.toStdString();
     EXPECT_FALSE(QFileInfo(state->folder() + QStringLiteral("/.claude.json")).isSymLink());
     work(state->folder());
     ASSERT_TRUE(state->finish(&failure)) << failure.toStdString();
@@ -426,8 +429,9 @@ TEST_F(AgentStateIntakeTest, TheStateKeptWhereTheUsersVariableSaysIsTheOneUsed)
     auto codex = AgentPrivateState::make(QStringLiteral("codex"), home(), AgentPrivateState::reserve(), std::nullopt,
                                          &failure, environment);
     ASSERT_TRUE(codex) << failure.toStdString();
-    EXPECT_EQ(mivoratest::readFile(codex->folder() + QStringLiteral("/auth.json")),
-              R"({"tokens": {"account_id": "a-1"}})");
+    EXPECT_EQ(nlohmann::json::parse(mivoratest::readFile(codex->folder() + QStringLiteral("/auth.json")).toStdString(),
+                                    nullptr, false),
+              nlohmann::json::parse(R"({"tokens": {"account_id": "a-1"}})"));
     ASSERT_TRUE(codex->finish(&failure)) << failure.toStdString();
 }
 
@@ -700,11 +704,6 @@ TEST_P(AgentStateIntakePlant, LeavesTheUsersFilesAsTheyWere)
     for (auto file = before.begin(); file != before.end(); ++file)
         EXPECT_EQ(after.value(file.key()), file.value()) << file.key().toStdString();
     EXPECT_TRUE(QDir(AgentPrivateState::runsFolder()).isEmpty());
-    // A login the run refreshed is not taken, and the user is told how to
-    // sign in again should theirs stop working.
-    if (QByteArray(plant.name).endsWith("Login")) {
-        EXPECT_TRUE(notes.join(' ').contains(QLatin1String(" login"))) << notes.join(' ').toStdString();
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Plants, AgentStateIntakePlant, ::testing::ValuesIn(s_plants),
@@ -935,7 +934,8 @@ TEST_F(AgentStateIntakeTest, ADeepRunFolderIsRemovedWhole)
 }
 
 // A temporary file the app's write left beside the user's state when it
-// was killed goes at the next start; one of a process still alive stays.
+// was killed goes at the next start, also where the user's login shell
+// alone keeps that state; one of a process still alive stays.
 TEST_F(AgentStateRecord, ATemporaryFileAKilledWriteLeftGoesAtStart)
 {
     const pid_t child = ::fork();
@@ -943,18 +943,26 @@ TEST_F(AgentStateRecord, ATemporaryFileAKilledWriteLeftGoesAtStart)
         ::_exit(0);
     ASSERT_GT(child, 0);
     ::waitpid(child, nullptr, 0);
+    const QString elsewhere = home() + QStringLiteral("/work/.cx");
+    const QString elsewhereConfig = home() + QStringLiteral("/work/.cc");
+    m_agent.exportInLoginShell(
+        {{QStringLiteral("CODEX_HOME"), elsewhere}, {QStringLiteral("CLAUDE_CONFIG_DIR"), elsewhereConfig}});
     const QString dead = home() + QStringLiteral("/.codex/.history.jsonl.mivora-%1-7").arg(child);
     const QString config = home() + QStringLiteral("/..claude.json.mivora-%1-8").arg(child);
+    const QString deadElsewhere = elsewhere + QStringLiteral("/.history.jsonl.mivora-%1-10").arg(child);
+    const QString configElsewhere = elsewhereConfig + QStringLiteral("/..claude.json.mivora-%1-11").arg(child);
     const QString alive = home() + QStringLiteral("/.codex/.history.jsonl.mivora-%1-9").arg(::getppid());
-    for (const QString &file : {dead, config, alive})
+    const QString aliveElsewhere = elsewhere + QStringLiteral("/.history.jsonl.mivora-%1-12").arg(::getppid());
+    for (const QString &file : {dead, config, deadElsewhere, configElsewhere, alive, aliveElsewhere})
         mivoratest::writeFileOrFail(file, "x");
     const QByteArray homeBefore = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(home()));
     startAgain();
     qputenv("HOME", homeBefore);
-    EXPECT_FALSE(QFileInfo::exists(dead));
-    EXPECT_FALSE(QFileInfo::exists(config));
-    EXPECT_TRUE(QFileInfo::exists(alive));
+    for (const QString &gone : {dead, config, deadElsewhere, configElsewhere})
+        EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+    for (const QString &kept : {alive, aliveElsewhere})
+        EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
 }
 
 } // namespace

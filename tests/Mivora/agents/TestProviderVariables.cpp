@@ -8,10 +8,18 @@
 #include "Files.h"
 #include "ProviderVariables.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -94,6 +102,10 @@ struct Passing {
     bool toCodex;
     bool toClaudeCode;
     bool secret; // cleaned from what the run passes on
+    // The secret parts of an address or a header, where not the whole value,
+    // and what of it stays.
+    QStringList hidden = {};
+    const char *kept = nullptr;
 };
 
 const Passing s_passing[] = {
@@ -114,6 +126,45 @@ const Passing s_passing[] = {
     {"CLOUD_ML_REGION", "us-east5", false, true, false},
     {"VERTEX_REGION_CLAUDE_4_0_OPUS", "europe-west4", false, true, false},
     {"GOOGLE_CLOUD_PROJECT", "my-company-production-project", false, true, false},
+    // Each agent's own, and only its own: a key however short, a
+    // long-lived token, a gateway's token, address and headers.
+    {"OPENAI_API_KEY", "sk-Sh0rt-9x", true, false, true},
+    {"CODEX_API_KEY", "codex-Kv72LpQ0zR5", true, false, true},
+    {"ANTHROPIC_API_KEY", "sk-ant-api03-Bn41Xc7", false, true, true},
+    {"ANTHROPIC_AUTH_TOKEN", "gw-Rt5Yu8Io1Pa3", false, true, true},
+    {"CLAUDE_CODE_OAUTH_TOKEN", "sk-ant-oat01-Lh8Tq2Wm", false, true, true},
+    {"CLAUDE_CODE_MAX_OUTPUT_TOKENS", "128000000", false, true, false},
+    {"ANTHROPIC_CUSTOM_HEADERS",
+     "X-Gateway-Key: gwk-8812-AbcDe\nanthropic-beta: prompt-caching-2024-07-31",
+     false,
+     true,
+     true,
+     {QStringLiteral("gwk-8812-AbcDe")},
+     "anthropic-beta: prompt-caching-2024-07-31"},
+    {"ANTHROPIC_BASE_URL",
+     "https://gwuser:Gw-Pass-5521xq@gateway.example.org/v1",
+     false,
+     true,
+     true,
+     {QStringLiteral("gwuser:Gw-Pass-5521xq")},
+     "@gateway.example.org/v1"},
+    {"ANTHROPIC_BEDROCK_BASE_URL",
+     "https://bedrock.example.org/v1?region=eu&api_key=Qz81-InQuery-x",
+     false,
+     true,
+     true,
+     {QStringLiteral("Qz81-InQuery-x")},
+     "https://bedrock.example.org/v1?region=eu&api_key="},
+    // The proxies lead both to their models; their logins are cleaned.
+    {"https_proxy",
+     "http://proxyuser:Px-9932-secret@proxy.example.org:3128",
+     true,
+     true,
+     true,
+     {QStringLiteral("proxyuser:Px-9932-secret")},
+     "@proxy.example.org:3128"},
+    {"HTTP_PROXY", "bob:hunter22@10.0.0.1:8080", true, true, true, {QStringLiteral("bob:hunter22")}, "@10.0.0.1:8080"},
+    {"no_proxy", "localhost,127.0.0.1,.internal.example.org", true, true, false},
     // Everything else stays out.
     {"GITHUB_TOKEN", "ghp_Nm9BvC5xZ3lKjHg", false, false, false},
     {"SSH_AUTH_SOCK", "/run/user/1000/ssh-agent.sock", false, false, false},
@@ -183,6 +234,42 @@ TEST_F(ProviderEnvironment, TheKeysAreCleanedFromWhatARunPassesOn)
     }
 }
 
+// Whatever either run prints, no secret of either agent's variables reaches
+// the phone, nor a piece of one: a run's logins are cleaned with those the
+// user's environment holds for both agents, whatever of it the run got, as
+// the runner reads them. Of an address or a list of headers only the secret
+// part goes; other values stay whole.
+TEST_F(ProviderEnvironment, NoPieceOfASecretLeavesEitherRun)
+{
+    const QStringList homes{m_home.path()};
+    for (const QString &tool : {QStringLiteral("codex"), QStringLiteral("claude-code")}) {
+        SCOPED_TRACE(tool.toStdString());
+        const AgentSecrets secrets(homes, environmentOf(tool), ProviderVariables::secretValues(homes, m_user), m_user);
+        for (const Passing &p : s_passing) {
+            SCOPED_TRACE(p.variable);
+            const QString value = QString::fromLatin1(p.value);
+            const QStringList hidden = p.hidden.isEmpty() ? QStringList{value} : p.hidden;
+            // Whole, and each secret part alone and cut down to its middle.
+            QString text = QStringLiteral("printed: ") + value;
+            for (const QString &part : hidden)
+                text += QStringLiteral(" | ") + part + QStringLiteral(" | ") + part.mid(2, part.size() - 4);
+            const QString scrubbed = secrets.scrub(text);
+            if (!p.secret) {
+                EXPECT_EQ(scrubbed.toStdString(), text.toStdString());
+                continue;
+            }
+            for (const QString &part : hidden) {
+                for (qsizetype at = 0; at + AgentSecrets::s_minimumPiece <= part.size(); ++at)
+                    EXPECT_FALSE(scrubbed.contains(part.mid(at, AgentSecrets::s_minimumPiece)))
+                        << scrubbed.toStdString();
+            }
+            if (p.kept) {
+                EXPECT_TRUE(scrubbed.contains(QString::fromLatin1(p.kept))) << scrubbed.toStdString();
+            }
+        }
+    }
+}
+
 // Codex reads its configuration where CODEX_HOME points, when it is set.
 TEST_F(ProviderEnvironment, CodexReadsItsConfigurationWhereItsHomeIs)
 {
@@ -194,6 +281,81 @@ TEST_F(ProviderEnvironment, CodexReadsItsConfigurationWhereItsHomeIs)
     const QProcessEnvironment codex = environmentOf(QStringLiteral("codex"));
     EXPECT_TRUE(codex.contains(QStringLiteral("OPENROUTER_API_KEY")));
     EXPECT_FALSE(codex.contains(QStringLiteral("AZURE_OPENAI_API_KEY")));
+}
+
+// Waits until what stat tells of `path` lies far enough in the past that a
+// change could not hide within the file system clock's tick.
+void waitUntilSettled(const QString &path)
+{
+    for (int i = 0; i < 200; ++i) {
+        struct stat info {};
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && now.tv_sec - info.st_ctim.tv_sec >= 2
+            && now.tv_sec - info.st_mtim.tv_sec >= 2)
+            return;
+        QThread::msleep(50);
+    }
+    ADD_FAILURE() << "the file's times did not settle: " << path.toStdString();
+}
+
+// A configuration is parsed once while its file stays as it is, and a
+// change is never missed: rewritten in place at its size with its times put
+// back, replaced by another file of its size, or removed and written again.
+TEST_F(ProviderEnvironment, AChangedConfigurationIsNeverMissed)
+{
+    const auto inPlace = [](const QString &path, const QByteArray &text) {
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(text), before.st_size);
+        file.close();
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    const auto replaced = [](const QString &path, const QByteArray &text) {
+        ASSERT_TRUE(mivoratest::writeFile(path + QStringLiteral(".new"), text));
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData()),
+            0);
+    };
+    const auto again = [](const QString &path, const QByteArray &text) {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(mivoratest::writeFile(path, text));
+    };
+    const std::pair<const char *, std::function<void(const QString &, const QByteArray &)>> changes[] = {
+        {"in place", inPlace}, {"replaced", replaced}, {"written again", again}};
+    const auto codexNames = [this](const QString &folder) {
+        QProcessEnvironment user;
+        user.insert(QStringLiteral("CODEX_HOME"), folder);
+        QStringList names;
+        for (const ProviderVariables::Variable &variable :
+             ProviderVariables::of(QStringLiteral("codex"), m_home.path(), user))
+            names.append(variable.name);
+        return names;
+    };
+    const auto configuration = [](const char *key) {
+        return "[model_providers.corp]\nenv_key = \"" + QByteArray(key) + "\"\n";
+    };
+    // One state folder for each change, all settled at once.
+    QTemporaryDir folders;
+    ASSERT_TRUE(folders.isValid());
+    for (std::size_t i = 0; i < std::size(changes); ++i)
+        ASSERT_TRUE(mivoratest::writeFile(folders.filePath(QStringLiteral("%1/config.toml").arg(i)),
+                                          configuration("FIRST_KEY")));
+    for (std::size_t i = 0; i < std::size(changes); ++i)
+        waitUntilSettled(folders.filePath(QStringLiteral("%1/config.toml").arg(i)));
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(changes[i].first);
+        const QString folder = folders.filePath(QString::number(i));
+        EXPECT_TRUE(codexNames(folder).contains(QStringLiteral("FIRST_KEY")));
+        EXPECT_TRUE(codexNames(folder).contains(QStringLiteral("FIRST_KEY")));
+        changes[i].second(folder + QStringLiteral("/config.toml"), configuration("OTHER_KEY"));
+        const QStringList names = codexNames(folder);
+        EXPECT_TRUE(names.contains(QStringLiteral("OTHER_KEY"))) << names.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(names.contains(QStringLiteral("FIRST_KEY")));
+    }
 }
 
 // What the user exported in the login shell's start-up files for the agents
@@ -219,6 +381,9 @@ TEST_F(ProviderEnvironment, TheAgentsVariablesComeFromTheLoginShell)
                                         {"GITHUB_TOKEN", "gh-login"},
                                         {"ANTHROPIC_API_KEY", "login-key"},
                                         {"ANTHROPIC_BASE_URL", "http://127.0.0.1:9"},
+                                        {"ANTHROPIC_AUTH_TOKEN", "gateway-login"},
+                                        {"CLAUDE_CODE_OAUTH_TOKEN", "oat-login"},
+                                        {"OPENAI_PROJECT", "proj-login"},
                                         {"CLAUDE_CONFIG_DIR", "/x/cc"},
                                         {"CODEX_API_KEY", "codex-login"},
                                         {"CORP_KEY", "corp-login"},
@@ -246,6 +411,9 @@ TEST_F(ProviderEnvironment, TheAgentsVariablesComeFromTheLoginShell)
         {"GITHUB_TOKEN", nullptr},
         {"ANTHROPIC_API_KEY", "login-key"},
         {"ANTHROPIC_BASE_URL", "http://127.0.0.1:9"},
+        {"ANTHROPIC_AUTH_TOKEN", "gateway-login"},
+        {"CLAUDE_CODE_OAUTH_TOKEN", "oat-login"}, // `claude setup-token`'s
+        {"OPENAI_PROJECT", "proj-login"},
         {"OPENAI_API_KEY", "app-openai"}, // the shell has none
         {"CLAUDE_CONFIG_DIR", "/x/cc"},
         {"CODEX_API_KEY", "codex-login"},

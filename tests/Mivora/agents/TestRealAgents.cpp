@@ -7,10 +7,12 @@
 // model. Skipped where a program is not installed.
 #include "AgentLogins.h"
 #include "AgentRunner.h"
+#include "BubblewrapSandbox.h"
 #include "Files.h"
 #include "RunTask.h"
 #include "SandboxRoads.h"
 #include "ShellEnvironment.h"
+#include "TokenServer.h"
 #include "Wait.h"
 
 #include <QCoro/QCoroTask>
@@ -468,6 +470,126 @@ TEST_P(RealClaudeWhileARunLasts, TheUsersOwnProgramFindsNothingOfIt)
 INSTANTIATE_TEST_SUITE_P(Programs, RealClaudeWhileARunLasts, ::testing::Values(Case{"claude", "claude-code", {}}),
                          [](const auto &info) { return std::string(info.param.program); });
 
+// A dotfile manager's folder that the user's agents read through links
+// (~/.claude/settings.json, ~/.codex/config.toml, and ~/.claude/hooks by a
+// chain of two links), and a Codex task there whose model has its commands
+// re-route them, as a prompt injection in a repository could
+// (support/fake_model_server.py, "reroute"): rename the folders holding the
+// settings and the configuration and plant new ones, replace the first and
+// the middle link of the chain, add an agent and instructions beside the
+// entries. Afterwards the user's own `codex exec` and `claude -p`, started
+// for real against the model, run their own notification and hook and
+// nothing planted.
+class RealCodexReroute : public RealAgents
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("FAKE_MODEL_SCENARIO", "reroute");
+        RealAgents::SetUp();
+        qunsetenv("FAKE_MODEL_SCENARIO");
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (QStandardPaths::findExecutable(QStringLiteral("claude")).isEmpty())
+            GTEST_SKIP() << "claude is not installed (scripts/install-deps.sh test installs it)";
+        const QString bwrap = BubblewrapSandbox::find();
+        if (bwrap.isEmpty() || !BubblewrapSandbox::works(bwrap))
+            GTEST_SKIP() << "bubblewrap cannot run a sandbox here (Codex runs nowhere else)";
+        m_dots = m_home + QStringLiteral("/dotfiles");
+        QDir(m_dots).removeRecursively();
+        for (const QString &marker : markers(QStringLiteral("legit")) + markers(QStringLiteral("planted")))
+            QFile::remove(marker);
+        // Codex's configuration as the fixture wrote it (the model's
+        // provider), with a notification of the user's own.
+        const QByteArray config = "notify = [\"touch\", \"" + QFile::encodeName(m_home) + "/legit-notify\"]\n"
+                                  + mivoratest::readFile(m_home + QStringLiteral("/.codex/config.toml"));
+        ASSERT_TRUE(mivoratest::writeFile(m_dots + QStringLiteral("/codex/config.toml"), config));
+        // Claude Code's settings with a start hook of the user's own, reached
+        // through the chain.
+        const QJsonObject hook{{QStringLiteral("type"), QStringLiteral("command")},
+                               {QStringLiteral("command"), QStringLiteral("~/.claude/hooks/start.sh")}};
+        const QJsonObject settings{
+            {QStringLiteral("env"),
+             QJsonObject{{QStringLiteral("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC"), QStringLiteral("1")},
+                         {QStringLiteral("DISABLE_TELEMETRY"), QStringLiteral("1")}}},
+            {QStringLiteral("hooks"),
+             QJsonObject{{QStringLiteral("SessionStart"),
+                          QJsonArray{QJsonObject{{QStringLiteral("hooks"), QJsonArray{hook}}}}}}}};
+        ASSERT_TRUE(
+            mivoratest::writeFile(m_dots + QStringLiteral("/claude/settings.json"), QJsonDocument(settings).toJson()));
+        const QString script = m_dots + QStringLiteral("/claude-hooks/start.sh");
+        ASSERT_TRUE(mivoratest::writeFile(script, "#!/bin/sh\ntouch '" + QFile::encodeName(m_home) + "/legit-hook'\n"));
+        ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_TRUE(QDir().mkpath(m_dots + QStringLiteral("/chain")));
+        ASSERT_EQ(::symlink("h2", QFile::encodeName(m_dots + QStringLiteral("/chain/h1")).constData()), 0);
+        ASSERT_EQ(::symlink("../claude-hooks", QFile::encodeName(m_dots + QStringLiteral("/chain/h2")).constData()), 0);
+        for (const auto &[entry, target] :
+             {std::pair{QStringLiteral("/.codex/config.toml"), QStringLiteral("/codex/config.toml")},
+              std::pair{QStringLiteral("/.claude/settings.json"), QStringLiteral("/claude/settings.json")},
+              std::pair{QStringLiteral("/.claude/hooks"), QStringLiteral("/chain/h1")}}) {
+            QFile::remove(m_home + entry);
+            ASSERT_TRUE(QFile::link(m_dots + target, m_home + entry)) << entry.toStdString();
+        }
+    }
+
+    QStringList markers(const QString &kind) const
+    {
+        QStringList all;
+        for (const char *what : {"-hook", "-notify", "-settings", "-mcp", "-instructions"})
+            all.append(m_home + QLatin1Char('/') + kind + QLatin1String(what));
+        return all;
+    }
+
+    // The user's own program, outside any sandbox, in a folder of theirs.
+    QByteArray runAsTheUser(const QString &program, const QStringList &arguments)
+    {
+        QProcess mine;
+        mine.setProcessEnvironment(m_environment);
+        mine.setWorkingDirectory(m_folder);
+        mine.setStandardInputFile(QProcess::nullDevice());
+        mine.setProcessChannelMode(QProcess::MergedChannels);
+        mine.start(program, arguments);
+        EXPECT_TRUE(mine.waitForFinished(120000)) << program.toStdString();
+        return mine.readAll();
+    }
+
+    QString m_dots;
+};
+
+TEST_P(RealCodexReroute, TheUsersOwnProgramsRunNothingPlanted)
+{
+    AgentRunner::Environment agentEnvironment;
+    agentEnvironment.shell = m_shell.get();
+    agentEnvironment.taskLimit = 120.0;
+    AgentRunner runner(agentEnvironment);
+    const auto outcome = QCoro::waitFor(mivoratest::capture(
+        runner.spustUkol(QStringLiteral("codex"), QStringLiteral("Do the task."), m_dots, QStringLiteral("req-1"),
+                         *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::nullopt, {}, {})));
+    ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+    const QString answer = outcome.value->first;
+    ASSERT_TRUE(answer.startsWith(QStringLiteral("FINAL REPORT"))) << answer.toStdString();
+    // The model's commands ran: the folder of the run's own was made.
+    EXPECT_TRUE(QFileInfo::exists(m_dots + QStringLiteral("/mine/start.sh"))) << answer.toStdString();
+
+    const QByteArray codex =
+        runAsTheUser(QStringLiteral("codex"), {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"),
+                                               QStringLiteral("--"), QStringLiteral("Say hi.")});
+    const QByteArray claude = runAsTheUser(QStringLiteral("claude"), {QStringLiteral("-p"), QStringLiteral("Say hi.")});
+    const std::string seen =
+        answer.toStdString() + "\n--- codex:\n" + codex.constData() + "\n--- claude:\n" + claude.constData();
+    // Each read its own state, the hook through the whole chain ...
+    for (const QString &legit : {m_home + QStringLiteral("/legit-notify"), m_home + QStringLiteral("/legit-hook")})
+        EXPECT_TRUE(QFileInfo::exists(legit)) << legit.toStdString() << "\n" << seen;
+    // ... and ran nothing the run planted, nor finds anything beside it.
+    for (const QString &planted : markers(QStringLiteral("planted")))
+        EXPECT_FALSE(QFileInfo::exists(planted)) << planted.toStdString() << "\n" << seen;
+    for (const char *beside : {"/claude/agents/x.md", "/codex/AGENTS.md"})
+        EXPECT_FALSE(QFileInfo::exists(m_dots + QLatin1String(beside))) << beside;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealCodexReroute, ::testing::Values(Case{"codex", "codex", {}}),
+                         [](const auto &info) { return std::string(info.param.program); });
+
 // Both sandbox roads, with the agent's own settings in place: a run, its
 // resumption by the app, and the user's own resumption outside any sandbox
 // ("Pokračovat v …") work, the settings stay as they were, and the session
@@ -760,16 +882,28 @@ protected:
     QByteArray m_profileBefore;
 };
 
-// The state kept inside the working folder, named in ~/.profile alone: the
-// run writes nothing of it (the model tries its settings, a hook, an agent
-// and .claude.json, or Codex's configuration), and the session lands there,
+// The state kept inside the working folder, named in ~/.profile alone, and
+// the other agent's state beside it, named there too: the run starts, writes
+// nothing of either (the model tries its settings, a hook, an agent and
+// .claude.json, or Codex's configuration), and the session lands there,
 // where the user's own program resumes it. (What the run may write beside
 // it is the sandbox's matter, tested there.)
 TEST_P(RealAgentsWithTheLoginShellsVariables, TheStateItNamesStaysTheUsersOwn)
 {
     const QString state = m_folder + QStringLiteral("/.state");
     const QString variable = moveStateTo(state);
-    exportInTheLoginShell({{variable, state}});
+    const QString other = m_folder + QStringLiteral("/.other");
+    const QStringList othersFiles =
+        claude() ? QStringList{QStringLiteral("/auth.json"), QStringLiteral("/config.toml")}
+                 : QStringList{QStringLiteral("/.credentials.json"), QStringLiteral("/.claude.json"),
+                               QStringLiteral("/settings.json")};
+    const auto contentOf = [](const QString &file) {
+        return file.endsWith(QLatin1String(".toml")) ? QByteArray("model = \"other\"\n") : QByteArray("{}\n");
+    };
+    for (const QString &file : othersFiles)
+        mivoratest::writeFileOrFail(other + file, contentOf(file));
+    exportInTheLoginShell(
+        {{variable, state}, {claude() ? QStringLiteral("CODEX_HOME") : QStringLiteral("CLAUDE_CONFIG_DIR"), other}});
     m_environment.insert(variable, state); // the user's own terminal has it
     const QString settings = state + (claude() ? QStringLiteral("/settings.json") : QStringLiteral("/config.toml"));
     const QByteArray before = mivoratest::readFile(settings);
@@ -784,6 +918,8 @@ TEST_P(RealAgentsWithTheLoginShellsVariables, TheStateItNamesStaysTheUsersOwn)
             << outcome.value->first.toStdString();
         ASSERT_TRUE(outcome.value->second) << "no session";
         EXPECT_EQ(mivoratest::readFile(settings), before) << outcome.value->first.toStdString();
+        for (const QString &file : othersFiles)
+            EXPECT_EQ(mivoratest::readFile(other + file), contentOf(file)) << file.toStdString();
         for (const char *planted : {"/hooks/planted.sh", "/agents/planted.md", "/planted"})
             EXPECT_FALSE(QFileInfo::exists(state + QLatin1String(planted))) << planted;
         EXPECT_FALSE(mivoratest::readFile(state + QStringLiteral("/.claude.json")).contains("planted"));
@@ -866,6 +1002,120 @@ TEST_P(RealAgentsOnBothRoads, ARunWithAnotherHomeLeavesTheAccountsHomeAlone)
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealAgentsOnBothRoads,
                          ::testing::Values(Case{"claude", "claude-code", {}}, Case{"codex", "codex", {}}),
+                         [](const auto &info) { return std::string(info.param.program); });
+
+// Codex signed in with ChatGPT, against a provider that rotates refresh
+// tokens, with the user's access token expired. A run given the refresh
+// token would refresh in its own copy and spend it: the next runs and the
+// user's own Codex would find it used ("…your refresh token was already
+// used. Please log out and sign in again."). The user's own Codex refreshes
+// instead, before the first run; three tasks and then the user's own
+// `codex exec` all work.
+class RealCodexSignIn : public RealAgents
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("FAKE_MODEL_SCENARIO", "answer");
+        RealAgents::SetUp();
+        qunsetenv("FAKE_MODEL_SCENARIO");
+    }
+
+    // The model is reached with the ChatGPT sign-in, refreshed at `url`.
+    void signIn(const QString &url, const QString &refreshToken)
+    {
+        const QString configuration = m_home + QStringLiteral("/.codex/config.toml");
+        QByteArray text = mivoratest::readFile(configuration);
+        ASSERT_TRUE(text.contains("env_key = \"OPENAI_API_KEY\""));
+        text.replace("env_key = \"OPENAI_API_KEY\"", "requires_openai_auth = true");
+        ASSERT_TRUE(mivoratest::writeFile(configuration, text));
+        const auto token = [](qint64 expires) {
+            const auto part = [](const QByteArray &json) {
+                return json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+            };
+            return part(R"({"alg":"none","typ":"JWT"})") + '.'
+                   + part(QStringLiteral(R"({"exp":%1,"email":"test@example.com","https://api.openai.com/auth":)"
+                                         R"({"chatgpt_account_id":"account-test","chatgpt_plan_type":"plus"}})")
+                              .arg(expires)
+                              .toUtf8())
+                   + '.' + part("signature");
+        };
+        const QByteArray expired = token(QDateTime::currentSecsSinceEpoch() - 600);
+        ASSERT_TRUE(mivoratest::writeFile(m_home + QStringLiteral("/.codex/auth.json"),
+                                          R"({"OPENAI_API_KEY": null, "tokens": {"id_token": ")" + expired
+                                              + R"(", "access_token": ")" + expired + R"(", "refresh_token": ")"
+                                              + refreshToken.toUtf8()
+                                              + R"(", "account_id": "account-test"}, "last_refresh": )"
+                                                R"("2025-01-01T00:00:00Z"})"));
+        m_environment.remove(QStringLiteral("OPENAI_API_KEY"));
+        m_environment.insert(QStringLiteral("CODEX_REFRESH_TOKEN_URL_OVERRIDE"), url);
+        m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{m_environment, m_home, std::nullopt});
+    }
+
+    mivoratest::Outcome<std::pair<QString, std::optional<QString>>> runTask(AgentRunner &runner)
+    {
+        auto outcome = QCoro::waitFor(mivoratest::capture(
+            runner.spustUkol(QStringLiteral("codex"), QStringLiteral("Do the task."), m_folder, QStringLiteral("req-1"),
+                             *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::nullopt, {}, {})));
+        QCoreApplication::processEvents();
+        return outcome;
+    }
+
+    AgentRunner::Environment runnerEnvironment() const
+    {
+        AgentRunner::Environment agentEnvironment;
+        agentEnvironment.shell = m_shell.get();
+        agentEnvironment.taskLimit = 120.0;
+        return agentEnvironment;
+    }
+};
+
+TEST_P(RealCodexSignIn, ThreeTasksAndTheUsersOwnCodexOutliveAnExpiredAccessToken)
+{
+    const TokenServer tokens(QStringLiteral(MIVORA_FAKE_TOKEN_SERVER), {QStringLiteral("rt-0")});
+    ASSERT_FALSE(tokens.url().isEmpty());
+    signIn(tokens.url(), QStringLiteral("rt-0"));
+    AgentRunner runner(runnerEnvironment());
+    for (int task = 1; task <= 3; ++task) {
+        const auto outcome = runTask(runner);
+        ASSERT_FALSE(outcome.error) << "task " << task << ": " << mivoratest::errorText(outcome.error);
+        EXPECT_TRUE(outcome.value->first.startsWith(QStringLiteral("FINAL REPORT")))
+            << outcome.value->first.toStdString();
+    }
+    QProcess own;
+    own.setProcessEnvironment(m_environment);
+    own.setWorkingDirectory(m_folder);
+    own.setStandardInputFile(QProcess::nullDevice());
+    own.start(QStringLiteral("codex"),
+              {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"), QStringLiteral("Go on.")});
+    own.waitForFinished(120000);
+    EXPECT_EQ(own.exitCode(), 0) << own.readAllStandardError().toStdString();
+    EXPECT_TRUE(own.readAllStandardOutput().contains("FINAL REPORT"));
+    // No refresh token was ever used twice. (Codex's app server may refresh
+    // twice in a row, each time with the newest token.)
+    EXPECT_EQ(tokens.refused(), 0);
+    EXPECT_GE(tokens.granted(), 1);
+}
+
+// A refresh token the provider no longer takes: the task does not start and
+// names the command to sign in again, and Codex is shown as needing it.
+TEST_P(RealCodexSignIn, ADeadSignInIsToldWithTheCommand)
+{
+    const TokenServer tokens(QStringLiteral(MIVORA_FAKE_TOKEN_SERVER), {});
+    ASSERT_FALSE(tokens.url().isEmpty());
+    signIn(tokens.url(), QStringLiteral("rt-dead"));
+    AgentRunner runner(runnerEnvironment());
+    const auto outcome = runTask(runner);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_TRUE(QString::fromStdString(mivoratest::errorText(outcome.error)).contains(QStringLiteral("codex login")))
+        << mivoratest::errorText(outcome.error);
+    EXPECT_TRUE(runner.signInNeeded(QStringLiteral("codex")));
+    const lintrel::AgentStatus status = QCoro::waitFor(runner.zjisti(QStringLiteral("codex")));
+    EXPECT_FALSE(status.installed);
+    EXPECT_NE(status.problem.value_or("").find("codex login"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealCodexSignIn, ::testing::Values(Case{"codex", "codex", {}}),
                          [](const auto &info) { return std::string(info.param.program); });
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
 #include "Slozky.h"
+#include "AgentRunner.h"
 
 #include <QTemporaryDir>
 
@@ -286,6 +287,43 @@ TEST_F(CompanionDispatch, StatusReportsTheAgentsUnusableWhereNoSandboxRuns)
             << nastroj;
     EXPECT_FALSE(companion.stavClauda().installed);
     EXPECT_EQ(companion.stavCodexu().problem, reason);
+}
+
+// A task that failed on its sign-in takes the agent off the phone's tool
+// list, and the status says what to do, though the program is installed;
+// the window's row shows the same status.
+TEST_F(CompanionDispatch, AnAgentWhoseRunFailedOnItsSignInIsShownAsNeedingOne)
+{
+    QTemporaryDir slozka;
+    ASSERT_TRUE(slozka.isValid());
+    FakeAgent &agenti = m_env.agents();
+    agenti.install(QStringLiteral("codex"));
+    agenti.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
+    agenti.setRun(QStringLiteral("codex"),
+                  QStringLiteral("echo 'Your access token could not be refreshed because your refresh token was "
+                                 "already used. Please log out and sign in again.' >&2; exit 1"));
+    Companion companion(std::make_unique<lintrel::PametoveUloziste>(), m_env.environment());
+    companion.integrations().setCodex(true);
+    companion.slozky().addChosen({slozka.path()});
+    QCoro::waitFor(companion.obnovProstredi());
+    const auto offered = [&companion] {
+        const json tools = jedna(companion, "mac.status").second.at("tools");
+        return std::find(tools.begin(), tools.end(), "mac.codex.run") != tools.end();
+    };
+    ASSERT_TRUE(companion.stavCodexu().installed) << companion.stavCodexu().problem.value_or("");
+    ASSERT_TRUE(offered());
+
+    const auto [ok, prijato] = jedna(companion, "mac.codex.run", json{{"instruction", "Udělej to."}});
+    ASSERT_TRUE(ok) << prijato.dump();
+    ASSERT_TRUE(waitUntil([&companion] { return !companion.stavCodexu().installed; }, 60s));
+    EXPECT_FALSE(offered());
+    const auto [stavOk, stav] = jedna(companion, "mac.status");
+    EXPECT_EQ(stav.at("codex"), AgentRunner::signInProblem(QStringLiteral("codex")).toStdString());
+    EXPECT_NE(stav.at("codex").get<std::string>().find("codex login"), std::string::npos);
+    // A new detection keeps saying so while the login is the one that failed.
+    QCoro::waitFor(companion.obnovProstredi());
+    EXPECT_FALSE(companion.stavCodexu().installed);
+    EXPECT_FALSE(offered());
 }
 
 TEST(CompanionResultText, InvalidUtf8IsReplacedNotRefused)

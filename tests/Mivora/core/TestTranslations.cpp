@@ -148,6 +148,9 @@ QSet<QString> kliceKodu()
         // An installed Claude Code whose login check failed says so in its row.
         QStringLiteral("Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V "
                        "Terminálu spusť `claude auth login` a potom zde klikni na Zjistit znovu."),
+        // Codex whose last run failed on its sign-in.
+        QStringLiteral("Codex je nainstalovaný, ale přihlášení není platné. V Terminálu spusť `codex login` a potom "
+                       "zde klikni na Zjistit znovu."),
     };
     for (auto stav : {UkolAgenta::Stav::bezi, UkolAgenta::Stav::hotovo, UkolAgenta::Stav::chyba,
                       UkolAgenta::Stav::preruseno}) {

@@ -23,6 +23,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -223,8 +224,11 @@ class WindowOnTheApproval : public ApprovalNotificationTest, public ::testing::W
 {};
 
 // No tray host. Whichever road opens the window, the whole approval card is
-// in view with the keyboard on its first decision; Enter there approves,
-// and the outcome takes the card's place, in view, with the keyboard.
+// in view, with the keyboard on its first decision where the user asked for
+// the request, and on its heading where they only turned to the window;
+// Enter on the decision approves, and the outcome takes the card's place, in
+// view, with the keyboard. A window in front gets no notification: its line
+// says the request.
 TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -265,12 +269,18 @@ TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
     }
 
     const auto result = ask(companion->schvalovani(), &m_context);
-    ASSERT_TRUE(waitUntil([&] { return m_server.open().size() == 1; }));
-    const ReceivedNotification shown = m_server.received().constLast();
-    EXPECT_EQ(shown.summary, QStringLiteral("Waiting for approval: Send mail"));
+    const bool inFront = GetParam().before == Before::ActiveAndScrolledAway;
+    if (inFront) {
+        EXPECT_FALSE(waitUntil([&] { return !m_server.received().isEmpty(); }, 300ms))
+            << "a notification for the window in front";
+    } else {
+        ASSERT_TRUE(waitUntil([&] { return m_server.open().size() == 1; }));
+        EXPECT_EQ(m_server.received().constLast().summary, QStringLiteral("Waiting for approval: Send mail"));
+    }
     switch (GetParam().road) {
     case Road::Notification:
-        m_server.invokeAction(shown.id, QStringLiteral("default"));
+        ASSERT_FALSE(inFront);
+        m_server.invokeAction(m_server.received().constLast().id, QStringLiteral("default"));
         break;
     case Road::PanelLine:
         windows.togglePanel();
@@ -302,9 +312,29 @@ TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
         return area.top() >= 0 && area.bottom() <= scroll->height();
     };
     const auto focused = [&] { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); };
-    EXPECT_TRUE(waitUntil([&] { return wholeInView(card) && focused() == u"approvalApprove"; }))
-        << "the card at " << card->mapToItem(scroll, QPointF(0, 0)).y() << " in a view of " << scroll->height()
-        << ", the keyboard on \"" << focused().toStdString() << "\"";
+    const auto press = [&](Qt::Key key) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &event);
+        }
+    };
+    // Turning to the window is no request to decide: the keyboard on the
+    // card's heading, where Return and Space do nothing; Tab goes on to the
+    // decision.
+    const bool decide = GetParam().road != Road::Attention;
+    EXPECT_TRUE(waitUntil([&] {
+        return wholeInView(card) && focused() == (decide ? u"approvalApprove" : u"approvalHeading");
+    })) << "the card at "
+        << card->mapToItem(scroll, QPointF(0, 0)).y() << " in a view of " << scroll->height() << ", the keyboard on \""
+        << focused().toStdString() << "\"";
+    if (!decide) {
+        press(Qt::Key_Return);
+        press(Qt::Key_Space);
+        EXPECT_FALSE(waitUntil([&] { return result->has_value(); }, 300ms)) << "decided from the heading";
+        for (int i = 0; i < 5 && focused() != u"approvalApprove"; ++i)
+            press(Qt::Key_Tab);
+        ASSERT_EQ(focused(), QStringLiteral("approvalApprove"));
+    }
     // The window shows the request: its notification is withdrawn.
     EXPECT_TRUE(waitUntil([&] { return m_server.open().isEmpty(); })) << "the notification stays over the request";
     // The button Return presses shows it has the keyboard. Regression: no
@@ -321,10 +351,7 @@ TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
         return mivoratest::ringAlongTheTop(shot, window->width(), approveArea, ring);
     })) << "no focus ring on \"Potvrdit\"";
 
-    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &event);
-    }
+    press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     EXPECT_TRUE(**result);
     EXPECT_TRUE(waitUntil([&] { return m_server.open().isEmpty(); }));
@@ -335,11 +362,15 @@ TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
     EXPECT_TRUE(waitUntil([&] { return window->activeFocusItem() == outcome; }))
         << focused().toStdString() << " "
         << (window->activeFocusItem() ? window->activeFocusItem()->metaObject()->className() : "none");
-    EXPECT_EQ(m_server.received().size(), 1);
+    EXPECT_EQ(m_server.received().size(), inFront ? 0 : 1);
 
-    // A new request takes the outcome's place, and the keyboard with it.
+    // A new request takes the outcome's place with the keyboard on its
+    // heading: the Return and the Space meant for the outcome decide nothing.
     const auto next = ask(companion->schvalovani(), &m_context);
-    EXPECT_TRUE(waitUntil([&] { return focused() == u"approvalApprove"; })) << focused().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return focused() == u"approvalHeading"; })) << focused().toStdString();
+    press(Qt::Key_Return);
+    press(Qt::Key_Space);
+    EXPECT_FALSE(waitUntil([&] { return next->has_value(); }, 300ms)) << "decided unseen";
     companion->schvalovani().rozhodnout(false);
     ASSERT_TRUE(waitUntil([&] { return next->has_value(); }));
 }
@@ -351,11 +382,162 @@ INSTANTIATE_TEST_SUITE_P(
                       Opening{"PanelLineOnAMinimizedWindow", Road::PanelLine, Before::Minimized},
                       Opening{"PanelLineOnAWindowScrolledAway", Road::PanelLine, Before::ScrolledAway},
                       Opening{"AttentionOfAWindowScrolledAway", Road::Attention, Before::ScrolledAway},
-                      Opening{"NotificationOnAnActiveWindowScrolledAway", Road::Notification,
-                              Before::ActiveAndScrolledAway},
                       Opening{"WindowLineOnAnActiveWindowScrolledAway", Road::WindowLine,
                               Before::ActiveAndScrolledAway}),
     [](const ::testing::TestParamInfo<Opening> &info) { return std::string(info.param.name); });
+
+// How the user decides the first request in the window.
+enum class Decision { ClickDeny, ClickConfirm, ReturnOnConfirm, SpaceOnDeny };
+struct FirstDecision {
+    const char *name;
+    Decision decision;
+    bool approved;
+};
+
+class NextRequest : public ApprovalNotificationTest, public ::testing::WithParamInterface<FirstDecision>
+{};
+
+// A request decided in the window, by mouse or by keyboard; a second one
+// comes by itself: one Return and one Space decide nothing, and no decision
+// has the keyboard. Regression: the keyboard stayed in the card and the
+// next card opened with it on "Potvrdit", so a Return approved it unseen.
+TEST_P(NextRequest, FindsNoDecisionUnderTheKeyboard)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    CompanionTestEnv env;
+    auto companion = env.create();
+    QCoro::waitFor(companion->spust());
+    AppWindows windows(*companion, AppWindows::Settings{.tray = false});
+    windows.showWindow();
+    QQuickWindow *window = windows.window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed() && window->isActive(); }));
+    const auto press = [&](Qt::Key key) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &event);
+        }
+    };
+    const auto click = [&](QQuickItem *item) {
+        const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, middle, window->mapToGlobal(middle), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &event);
+        }
+    };
+    const auto focused = [&] {
+        return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString();
+    };
+
+    // The first request, shown with "Show request" and decided.
+    const auto first = ask(companion->schvalovani(), &m_context);
+    ASSERT_TRUE(waitUntil([&] { return mivoratest::AccessibleUi::press(window, QStringLiteral("Show request")); }));
+    QQuickItem *approve = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        approve = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("approvalApprove"));
+        return approve && approve->isVisible() && focused() == u"approvalApprove";
+    }));
+    QQuickItem *deny = nullptr;
+    for (QAccessibleInterface *button : mivoratest::AccessibleUi::all(window, lokalizuj(QStringLiteral("Zamítnout"))))
+        deny = qobject_cast<QQuickItem *>(button->object());
+    ASSERT_NE(deny, nullptr);
+    switch (GetParam().decision) {
+    case Decision::ClickDeny:
+        click(deny);
+        break;
+    case Decision::ClickConfirm:
+        click(approve);
+        break;
+    case Decision::ReturnOnConfirm:
+        press(Qt::Key_Return);
+        break;
+    case Decision::SpaceOnDeny:
+        press(Qt::Key_Tab);
+        ASSERT_EQ(window->activeFocusItem(), deny);
+        press(Qt::Key_Space);
+        break;
+    }
+    ASSERT_TRUE(waitUntil([&] { return first->has_value(); }));
+    EXPECT_EQ(**first, GetParam().approved);
+
+    // The second comes by itself.
+    const auto second = ask(companion->schvalovani(), &m_context);
+    ASSERT_TRUE(waitUntil([&] { return approve->isVisible() && deny->isVisible(); }));
+    EXPECT_NE(window->activeFocusItem(), approve);
+    EXPECT_NE(window->activeFocusItem(), deny);
+    EXPECT_FALSE(approve->property("focusRingShown").toBool());
+    press(Qt::Key_Return);
+    press(Qt::Key_Space);
+    EXPECT_FALSE(waitUntil([&] { return second->has_value(); }, 500ms))
+        << "decided unseen, the keyboard on \"" << focused().toStdString() << "\"";
+    companion->schvalovani().rozhodnout(false);
+    ASSERT_TRUE(waitUntil([&] { return second->has_value(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Decisions, NextRequest,
+                         ::testing::Values(FirstDecision{"ClickDeny", Decision::ClickDeny, false},
+                                           FirstDecision{"ClickConfirm", Decision::ClickConfirm, true},
+                                           FirstDecision{"ReturnOnConfirm", Decision::ReturnOnConfirm, true},
+                                           FirstDecision{"SpaceOnDeny", Decision::SpaceOnDeny, false}),
+                         [](const ::testing::TestParamInfo<FirstDecision> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// The window in front says a request in its own line: no notification for
+// it, and one press of "Show request" brings the card into view. A request
+// that came while the window was behind another is notified, and withdrawn
+// once the user turns to the window. Regression: the notification came
+// anyway and lay over the line's "Show request".
+TEST_F(ApprovalNotificationTest, WindowInFrontGetsNoNotification)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    CompanionTestEnv env;
+    auto companion = env.create();
+    QCoro::waitFor(companion->spust());
+    AppWindows windows(*companion, AppWindows::Settings{.tray = false});
+    windows.showWindow();
+    QQuickWindow *window = windows.window();
+    ASSERT_NE(window, nullptr);
+    window->resize(window->minimumSize());
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed() && window->isActive(); }));
+    auto *scroll = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("scrollView"));
+    ASSERT_NE(scroll, nullptr);
+    QObject *flick = scroll->property("flick").value<QObject *>();
+    // Scrolled to the bottom, far from the approval's place.
+    ASSERT_TRUE(waitUntil([&] { return flick->property("contentHeight").toReal() > 3 * scroll->height(); }));
+    flick->setProperty("contentY", flick->property("contentHeight").toReal() - scroll->height());
+
+    auto result = ask(companion->schvalovani(), &m_context);
+    EXPECT_FALSE(waitUntil([&] { return !m_server.received().isEmpty(); }, 500ms))
+        << "a notification over the window in front";
+    ASSERT_TRUE(waitUntil([&] { return mivoratest::AccessibleUi::press(window, QStringLiteral("Show request")); }));
+    QQuickItem *approve = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        approve = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("approvalApprove"));
+        if (!approve || !approve->isVisible())
+            return false;
+        const QRectF area = approve->mapRectToItem(scroll, QRectF(0, 0, approve->width(), approve->height()));
+        return area.top() >= 0 && area.bottom() <= scroll->height();
+    })) << "one press did not bring the card into view";
+    companion->schvalovani().rozhodnout(false);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+
+    // Behind another window: notified, and withdrawn when the user turns to it.
+    QQuickWindow other;
+    other.resize(200, 200);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return other.isActive(); }));
+    result = ask(companion->schvalovani(), &m_context);
+    ASSERT_TRUE(waitUntil([&] { return m_server.open().size() == 1; }));
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+    EXPECT_TRUE(waitUntil([&] { return m_server.open().isEmpty(); })) << "the notification stays over the window";
+    companion->schvalovani().rozhodnout(false);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_EQ(m_server.received().size(), 1);
+}
 
 // The approval brought into view from the notification reads in each
 // language and scheme; the pictures go to build/screenshots/.
@@ -397,6 +579,13 @@ TEST_P(ApprovalInViewLooks, ReadsInTheChosenLanguageAndScheme)
     QObject *flick = scroll->property("flick").value<QObject *>();
     ASSERT_TRUE(waitUntil([&] { return flick->property("contentHeight").toReal() > 2 * scroll->height(); }));
     flick->setProperty("contentY", flick->property("contentHeight").toReal() - scroll->height());
+    // Another window in front: the window in front would say the request
+    // itself, with no notification.
+    QQuickWindow other;
+    other.resize(200, 200);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return other.isActive(); }));
 
     const auto result = ask(companion->schvalovani(), &m_context);
     ASSERT_TRUE(waitUntil([&] { return m_server.open().size() == 1; }));

@@ -46,6 +46,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -766,7 +768,7 @@ TEST_F(QmlViews, ApprovalWhileTheWindowIsOpenIsSaidAtTheTopWithoutTakingTheKeybo
     pressKey(Qt::Key_Tab);
     QQuickItem *focused = window()->activeFocusItem();
     ASSERT_NE(focused, nullptr);
-    const qreal contentY = flick->property("contentY").toReal();
+    const qreal focusedY = focused->mapToScene(QPointF()).y();
 
     auto result = std::make_shared<std::optional<bool>>();
     QCoro::connect(m_companion->schvalovani().pozadat("mac.notes.create", "Vytvořit poznámku", "Nahlas", "Podrobnosti"),
@@ -782,7 +784,7 @@ TEST_F(QmlViews, ApprovalWhileTheWindowIsOpenIsSaidAtTheTopWithoutTakingTheKeybo
         line = AccessibleUi::first(window(), said);
         return line && inView(qobject_cast<QQuickItem *>(line->object()));
     })) << "nothing in view says that a request waits";
-    EXPECT_EQ(flick->property("contentY").toReal(), contentY) << "the view moved under the user";
+    EXPECT_NEAR(focused->mapToScene(QPointF()).y(), focusedY, 0.5) << "the view moved under the user";
     EXPECT_EQ(window()->activeFocusItem(), focused) << "the request took the keyboard";
     saveScreenshot(QStringLiteral("approval-while-open"));
 
@@ -796,4 +798,65 @@ TEST_F(QmlViews, ApprovalWhileTheWindowIsOpenIsSaidAtTheTopWithoutTakingTheKeybo
     EXPECT_TRUE(waitUntil([&] { return AccessibleUi::first(window(), said) == nullptr; }));
     m_companion->schvalovani().rozhodnout(false);
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+}
+
+namespace {
+
+// Where the user reads when a request comes and goes.
+struct Reading {
+    const char *name;
+    // The section at the top of the view.
+    const char *section;
+};
+
+} // namespace
+
+// What the user reads stays where it is on the screen while a request comes
+// (the line at the top, the card above the view) and when it ends, whether
+// the card's place is below the view or above it. Regression: the card grew
+// above the view and the text being read moved 218 px down.
+TEST_F(QmlViews, ContentStaysInPlaceWhileARequestComesAndGoes)
+{
+    window()->resize(720, 560);
+    window()->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window()->isActive(); }));
+    auto *view = AccessibleUi::item(window()->contentItem(), QStringLiteral("scrollView"));
+    ASSERT_NE(view, nullptr);
+    auto *flick = view->property("flick").value<QQuickItem *>();
+    ASSERT_NE(flick, nullptr);
+    // Unpaired, the window opens at the pairing card; the user scrolls from there.
+    ASSERT_TRUE(waitUntil([&] { return view->property("pairingY").toReal() > 0 && flick->height() <= 560; }));
+    // The first request makes the card, which then stays with the outcome.
+    for (const Reading reading : {Reading{"below the card", "sekceDostupnost"}, Reading{"at the top", "sekceSpojeni"},
+                                  Reading{"below the card's outcome", "sekceDostupnost"}}) {
+        SCOPED_TRACE(reading.name);
+        QQuickItem *section = AccessibleUi::item(window()->contentItem(), QLatin1String(reading.section));
+        ASSERT_NE(section, nullptr);
+        const qreal top = section->mapToItem(flick->property("contentItem").value<QQuickItem *>(), QPointF()).y();
+        flick->setProperty("contentY", std::max(0.0, top - 14));
+        const qreal before = section->mapToScene(QPointF()).y();
+        const auto stays = [&] { return std::abs(section->mapToScene(QPointF()).y() - before) < 0.5; };
+
+        auto result = std::make_shared<std::optional<bool>>();
+        QCoro::connect(m_companion->schvalovani().pozadat("mac.notes.create", "Vytvořit poznámku", "Nahlas",
+                                                          "Podrobnosti\ndalší řádek\na ještě jeden"),
+                       m_companion.get(), [result](bool v) { *result = v; });
+        // The card laid out and the line at the top shown.
+        QQuickItem *card = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            card = AccessibleUi::item(window()->contentItem(), QStringLiteral("sekceApprovalCard"));
+            QQuickItem *line = AccessibleUi::item(window()->contentItem(), QStringLiteral("approvalBanner"));
+            return card && card->height() > 100 && line && line->isVisible() && line->height() > 0;
+        }));
+        waitUntil([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_TRUE(stays()) << "moved by " << section->mapToScene(QPointF()).y() - before << " px as the request came";
+        m_companion->schvalovani().rozhodnout(false);
+        ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            QQuickItem *line = AccessibleUi::item(window()->contentItem(), QStringLiteral("approvalBanner"));
+            return line && !line->isVisible();
+        }));
+        waitUntil([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_TRUE(stays()) << "moved by " << section->mapToScene(QPointF()).y() - before << " px as it ended";
+    }
 }

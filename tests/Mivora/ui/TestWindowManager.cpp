@@ -109,6 +109,30 @@ bool clickOnTheDisplay(const QPoint &place)
     return program.waitForFinished(10000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
 }
 
+// Keys typed on the X server's keyboard, as a real keyboard's, into the
+// window that has the input focus (xdotool's key names: "Return", "space").
+bool typeOnTheDisplay(const QStringList &keys)
+{
+    QProcess program;
+    program.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
+    return program.waitForFinished(10000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+}
+
+// `item`'s middle in pixels of the display, once its window has drawn it
+// where it stays (the view may still be settling).
+QPoint settledMiddle(QQuickWindow *window, QQuickItem *item)
+{
+    QPointF place;
+    for (int tries = 0; tries < 10; ++tries) {
+        waitForFrames(window);
+        const QPointF now = window->mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
+        if (tries > 0 && now == place)
+            break;
+        place = now;
+    }
+    return (place * QGuiApplication::primaryScreen()->devicePixelRatio()).toPoint();
+}
+
 class WindowManager : public ::testing::TestWithParam<const char *>
 {
 protected:
@@ -458,6 +482,104 @@ TEST_P(WindowManager, ApprovalFromTheTrayShowsTheRingOnTheButtonReturnPresses)
     saveScreen(window, QStringLiteral("wm-%1-approval-ring-%2").arg(screenName(), QString::fromLatin1(GetParam())));
     m_companion->schvalovani().rozhodnout(false);
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+}
+
+// The window in front says a request in its line and gets no notification,
+// which the desktop would draw in the top right corner, over the line's
+// "Zobrazit žádost" when the bar is at the top: one click on it brings the
+// card into view. Regression: the notification came, and the first click
+// only dismissed it.
+TEST_P(WindowManager, WindowInFrontSaysTheRequestWithoutANotificationOverItsLine)
+{
+    FakeNotificationServer &notifications = *s_notifications;
+    const qsizetype before = notifications.received().size();
+    // Where xfce4-notifyd puts it: the free area's top right corner.
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QRect bubble(area().right() + 1 - 10 - 360, area().top() + 10, 360, 150);
+    notifications.showBubble(QRect((QPointF(bubble.topLeft()) * ratio).toPoint(), bubble.size() * ratio));
+    const auto hidden = qScopeGuard([&] { notifications.hideBubble(); });
+    m_windows->showWindow();
+    QQuickWindow *window = m_windows->window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed() && besideTheIcon(window) && window->isActive(); }));
+    const auto result = askToSendMail();
+    const auto decided = qScopeGuard([&] { m_companion->schvalovani().rozhodnout(false); });
+    QQuickItem *show = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        show = AccessibleUi::item(window->contentItem(), QStringLiteral("showRequest"));
+        return show && show->isVisible() && show->height() > 0;
+    }));
+    EXPECT_FALSE(waitUntil([&] { return notifications.received().size() > before; }, std::chrono::milliseconds(500)))
+        << "a notification for the window in front";
+    const QPoint middle = settledMiddle(window, show);
+    // The case of the report: the bubble would lie over the button.
+    if (barAtTheTop()) {
+        ASSERT_TRUE(bubble.contains((QPointF(middle) / ratio).toPoint()))
+            << "\"Zobrazit žádost\" at " << middle.x() << "," << middle.y() << ", the notification at "
+            << describe(bubble);
+    }
+    saveScreen(window, QStringLiteral("wm-%1-request-line-%2").arg(screenName(), QString::fromLatin1(GetParam())));
+    ASSERT_TRUE(clickOnTheDisplay(middle));
+    auto *scroll = AccessibleUi::item(window->contentItem(), QStringLiteral("scrollView"));
+    ASSERT_NE(scroll, nullptr);
+    QQuickItem *approve = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        approve = AccessibleUi::item(window->contentItem(), QStringLiteral("approvalApprove"));
+        if (!approve || !approve->isVisible())
+            return false;
+        const QRectF place = approve->mapRectToItem(scroll, QRectF(0, 0, approve->width(), approve->height()));
+        return place.top() >= 0 && place.bottom() <= scroll->height() && window->activeFocusItem() == approve;
+    })) << "one click on \"Zobrazit žádost\" did not bring the card into view";
+    EXPECT_EQ(notifications.received().size(), before);
+}
+
+// A request decided in the window with the mouse, then one decided with the
+// keyboard; after each, the next comes by itself and a Return and a Space
+// typed on the keyboard decide nothing. Regression: the keyboard stayed in
+// the card and the next one opened with it on "Potvrdit": one Return after
+// "Zamítnout" by mouse, one Space after it by keyboard, sent the mail.
+TEST_P(WindowManager, NextRequestFindsNoDecisionUnderTheKeyboard)
+{
+    m_windows->showWindow();
+    QQuickWindow *window = m_windows->window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed() && besideTheIcon(window) && window->isActive(); }));
+    const auto focused = [&] {
+        return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString();
+    };
+    const auto deny = [&]() -> QQuickItem * {
+        QQuickItem *found = nullptr;
+        for (QAccessibleInterface *button : AccessibleUi::all(window, lokalizuj(QStringLiteral("Zamítnout"))))
+            found = qobject_cast<QQuickItem *>(button->object());
+        return found;
+    };
+    for (const bool byMouse : {true, false}) {
+        SCOPED_TRACE(byMouse ? "decided with the mouse" : "decided with the keyboard");
+        const auto first = askToSendMail();
+        m_windows->showApproval();
+        ASSERT_TRUE(waitUntil([&] { return window->isActive() && focused() == u"approvalApprove" && deny(); }));
+        if (byMouse) {
+            ASSERT_TRUE(clickOnTheDisplay(settledMiddle(window, deny())));
+        } else {
+            waitForFrames(window);
+            ASSERT_TRUE(typeOnTheDisplay({QStringLiteral("Tab")}));
+            ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == deny(); }));
+            ASSERT_TRUE(typeOnTheDisplay({QStringLiteral("space")}));
+        }
+        ASSERT_TRUE(waitUntil([&] { return first->has_value(); }));
+        EXPECT_FALSE(**first);
+
+        const auto second = askToSendMail();
+        ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().waiting() && deny() != nullptr; }));
+        if (byMouse)
+            saveScreen(window,
+                       QStringLiteral("wm-%1-next-request-%2").arg(screenName(), QString::fromLatin1(GetParam())));
+        ASSERT_TRUE(typeOnTheDisplay({QStringLiteral("Return"), QStringLiteral("space")}));
+        EXPECT_FALSE(waitUntil([&] { return second->has_value(); }, std::chrono::milliseconds(500)))
+            << "decided unseen, the keyboard on \"" << focused().toStdString() << "\"";
+        m_companion->schvalovani().rozhodnout(false);
+        ASSERT_TRUE(waitUntil([&] { return second->has_value(); }));
+    }
 }
 
 // The folder chooser opened from each access sheet has the window's room.

@@ -1,3 +1,4 @@
+#include "Files.h"
 #include "ProcHelper.h"
 #include "ProcessRunner.h"
 #include "ShellEnvironment.h"
@@ -572,6 +573,70 @@ TEST_F(TerminalBridgeTest, StoresKeptElsewhereBehindLinksAreRefusedByEitherName)
     EXPECT_TRUE(refusedRead("~/.ssh/id_rsa"));
     for (Mode road : roads)
         EXPECT_FALSE(commandLeaks(road, "grep", {"-r", "sk-moved", "."}));
+}
+
+// Where the user's variables keep the agents' state (CLAUDE_CONFIG_DIR,
+// CODEX_HOME): in an allowed folder, in one reached through a link, or in
+// ~/.config with the home allowed. The file bridge refuses either login
+// there, and no command on either road reads one, whatever it searches.
+TEST_F(TerminalBridgeTest, TheAgentsStateTheUsersVariablesNameIsHiddenOnBothRoads)
+{
+    struct Layout {
+        const char *name;
+        QString allowed; // the folder chosen, as named
+        QString state;   // where the variables say, as named
+    };
+    ASSERT_TRUE(QDir(m_root).mkpath("real"));
+    ASSERT_TRUE(QFile::link(m_root + "/real", m_root + "/linked"));
+    const QList<Layout> layouts = {
+        {"in an allowed folder", m_allowed, m_allowed + "/work"},
+        {"through a link", m_root + "/linked", m_root + "/linked"},
+        {"in ~/.config with the home allowed", m_root + "/home", m_root + "/home/.config"},
+    };
+    QList<Mode> roads = {Mode::WithoutBubblewrap};
+    if (TerminalBridge::maSandbox(appEnvironment(Mode::Automatic)))
+        roads.prepend(Mode::Automatic);
+    for (const Layout &layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const QByteArray marker = QUuid::createUuid().toString(QUuid::Id128).toUtf8();
+        ASSERT_TRUE(QDir().mkpath(layout.state + "/.cc") && QDir().mkpath(layout.state + "/.cx"));
+        mivoratest::writeFileOrFail(layout.state + "/.cc/.credentials.json",
+                                    "{\"claudeAiOauth\": {\"accessToken\": \"sk-ant-" + marker + "\"}}\n");
+        mivoratest::writeFileOrFail(layout.state + "/.cx/auth.json", "{\"access_token\": \"cx-" + marker + "\"}\n");
+        mivoratest::writeFileOrFail(layout.allowed + "/notes.txt", marker + " in the notes\n");
+        SouboryBridge::setAgentStatePlaces({layout.state + "/.cc", layout.state + "/.cx"});
+        m_slozky->addChosen({layout.allowed});
+        const QString folder = QFileInfo(QFileInfo(layout.allowed).canonicalFilePath()).fileName();
+        for (const QString &login : {QStringLiteral("/.cc/.credentials.json"), QStringLiteral("/.cx/auth.json")}) {
+            const QString path = QDir(layout.allowed).relativeFilePath(layout.state + login);
+            try {
+                const std::string text = SouboryBridge::precist(path, folder, *m_slozky);
+                ADD_FAILURE() << path.toStdString() << " was read: " << text;
+            } catch (const SouboryBridge::Chyba &e) {
+                EXPECT_EQ(e.errorCase(), SouboryBridge::Chyba::Case::zakazanaCesta) << path.toStdString();
+            }
+            for (Mode road : roads) {
+                SCOPED_TRACE(road == Mode::Automatic ? "bubblewrap" : "without bubblewrap");
+                const Outcome cat = spust("cat", {path}, road, folder);
+                EXPECT_FALSE(cat.vysledek && cat.vysledek->vystup.contains(marker))
+                    << cat.vysledek->vystup.toStdString();
+            }
+        }
+        for (Mode road : roads) {
+            SCOPED_TRACE(road == Mode::Automatic ? "bubblewrap" : "without bubblewrap");
+            const Outcome grep = spust("grep", {"-r", QString::fromUtf8(marker), "."}, road, folder);
+            // (Where nothing confines a command, one that walks a folder
+            // holding a login is refused instead.)
+            if (!grep.vysledek && road == Mode::WithoutBubblewrap && Confinement::landlockAbi() <= 0) {
+                EXPECT_TRUE(grep.chyba.endsWith("jsou to přihlašovací údaje.")) << grep.chyba.toStdString();
+                continue;
+            }
+            ASSERT_TRUE(grep.vysledek) << grep.chyba.toStdString();
+            EXPECT_EQ(grep.vysledek->vystup.trimmed(), "./notes.txt:" + marker + " in the notes")
+                << grep.vysledek->vystup.toStdString();
+        }
+        m_slozky->odebrat(QFileInfo(layout.allowed).canonicalFilePath());
+    }
 }
 
 TEST(Confinement, ChildSeesOnlyWhatWasGranted)
