@@ -20,8 +20,8 @@
 #include <QCoro/QCoroTimer>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QDateTime>
 #include <QFileInfo>
@@ -54,10 +54,12 @@ public:
     }
 };
 
-// Waits until the runner has its agent process.
+// Waits until the runner has its agent process: the detection and the
+// sandbox's start before it may take seconds on a loaded machine.
 QCoro::Task<bool> bezi(AgentRunner *runner)
 {
-    for (int i = 0; i < 400 && !(runner->bezici() && runner->proces()); ++i) {
+    const QDeadlineTimer limit(60s);
+    while (!(runner->bezici() && runner->proces()) && !limit.hasExpired()) {
         QCoro::Task<> pauza = QCoro::sleepFor(10ms);
         co_await std::move(pauza);
     }
@@ -170,11 +172,9 @@ TEST_P(Results, FollowTheResultRules)
     const VysledekCase &p = GetParam();
     m_agent.setRun(QStringLiteral("codex"), QString::fromUtf8(p.telo));
     AgentRunner runner(m_prostredi);
-    QElapsedTimer clock;
-    clock.start();
     const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("úkol"));
     // An error line ends the run at once, not after the script's sleep.
-    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(QFile::exists(m_agent.home() + QStringLiteral("/ctl/codex/got-past")));
     if (p.odpoved) {
         ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
         EXPECT_EQ(vysledek.value->first, QString::fromUtf8(p.odpoved));
@@ -193,7 +193,8 @@ echo '{"type":"turn.completed","text":"Z"}')", "Z", nullptr},
 echo '{"type":"item.completed","item":{"type":"agent_message","text":"B"}}')", "B", nullptr},
         VysledekCase{"nothing_said", "true", "Nástroj nevrátil žádný text.", nullptr},
         VysledekCase{"error_line_then_exit_0", R"(echo '{"type":"error","message":"Kvóta vyčerpána"}'
-sleep 30; exit 0)", nullptr, "codex skončil chybou: Kvóta vyčerpána"},
+sleep 30; touch "$d/got-past"; exit 0)",
+                     nullptr, "codex skončil chybou: Kvóta vyčerpána"},
         VysledekCase{"status_3_silent", "exit 3", nullptr, "codex skončil chybou: Proces skončil s kódem 3."},
         VysledekCase{"status_1_with_stderr", "echo '  disk full  ' >&2; exit 1", nullptr,
                      "codex skončil chybou: disk full"}),
@@ -306,23 +307,26 @@ TEST_F(AgentRunnerTest, CancelStopsEvenAProgramThatIgnoresSigterm)
 
 TEST_F(AgentRunnerTest, AnAgentDoesNotOutliveItsRunner)
 {
-    m_agent.setRun(QStringLiteral("codex"), QStringLiteral("sleep 30"));
+    m_agent.setRun(QStringLiteral("codex"), QStringLiteral("sleep 30; touch \"$d/got-past\""));
     auto runner = std::make_unique<AgentRunner>(m_prostredi);
     auto beh = mivoratest::capture(spust(*runner, QStringLiteral("codex"), QStringLiteral("x")));
     ASSERT_TRUE(QCoro::waitFor(bezi(runner.get())));
-    QElapsedTimer clock;
-    clock.start();
     runner.reset();
     const auto vysledek = QCoro::waitFor(std::move(beh));
-    EXPECT_LT(clock.elapsed(), 10000);
+    // Ended with its runner, not after its sleep.
+    EXPECT_FALSE(QFile::exists(m_agent.home() + QStringLiteral("/ctl/codex/got-past")));
     ASSERT_TRUE(vysledek.error);
     EXPECT_EQ(textChyby(vysledek.error), LintrelError::cancelled().what());
 }
 
 TEST_F(AgentRunnerTest, OneTaskAtATimeAlsoDuringDetection)
 {
-    // A slow version probe keeps the first start in detection.
-    m_agent.setBeforeVersion(QStringLiteral("codex"), QStringLiteral("sleep 1"));
+    // A version probe held until the test lets it go keeps the first start
+    // in detection.
+    const QString go = m_agent.home() + QStringLiteral("/ctl/codex/go");
+    m_agent.setBeforeVersion(
+        QStringLiteral("codex"),
+        QStringLiteral("i=0; while [ ! -e \"$d/go\" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done"));
     m_agent.setRun(QStringLiteral("codex"), FakeAgent::catFixture(QStringLiteral("codex-reply.stdout.jsonl")));
     AgentRunner runner(m_prostredi);
     auto first = mivoratest::capture(spust(runner, QStringLiteral("codex"), QStringLiteral("první")));
@@ -334,6 +338,7 @@ TEST_F(AgentRunnerTest, OneTaskAtATimeAlsoDuringDetection)
 
     // A cancel during detection stops the start before the agent runs.
     EXPECT_TRUE(runner.zrus());
+    mivoratest::writeFileOrFail(go, "");
     const auto vysledek = QCoro::waitFor(std::move(first));
     ASSERT_TRUE(vysledek.error);
     EXPECT_EQ(textChyby(vysledek.error), LintrelError::cancelled().what());

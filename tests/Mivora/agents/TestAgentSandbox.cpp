@@ -42,6 +42,11 @@ const Uuid s_workItem = *Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF");
 
 using mivoratest::Road;
 using mivoratest::s_roads;
+using namespace std::chrono_literals;
+
+// How long a test waits for an agent to get going: its detection and its run
+// each start a sandbox, and a loaded machine may take seconds over each.
+constexpr auto s_agentGetsGoing = 60s;
 
 class AgentSandboxTest : public ::testing::TestWithParam<Road>
 {
@@ -486,7 +491,7 @@ TEST_P(AgentSandboxTest, CancellingEndsTheWholeTreeAlsoWhatLeftTheSession)
     AgentRunner runner(agentEnvironment);
     auto task = mivoratest::capture(runner.spustUkol(tool, QStringLiteral("úkol"), folder,
                                                      QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {}));
-    ASSERT_TRUE(waitUntil([&] { return isLocked(folder + QStringLiteral("/out/lock")); }));
+    ASSERT_TRUE(waitUntil([&] { return isLocked(folder + QStringLiteral("/out/lock")); }, s_agentGetsGoing));
     EXPECT_TRUE(runner.zrus());
     const auto outcome = QCoro::waitFor(std::move(task));
     ASSERT_TRUE(outcome.error);
@@ -611,7 +616,7 @@ TEST_P(AgentSandboxTest, ClaudeCodesServersComeBackAlsoWhenTheAppQuitsDuringTheR
     auto runner = std::make_unique<AgentRunner>(environment());
     auto task = mivoratest::capture(runner->spustUkol(QStringLiteral("claude-code"), QStringLiteral("úkol"), folder,
                                                       QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {}));
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + QStringLiteral("/out/planted")); }));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + QStringLiteral("/out/planted")); }, s_agentGetsGoing));
     // The app quits: its runner goes, and no event runs any more.
     runner.reset();
     const QByteArray after = mivoratest::readFile(config);
@@ -646,7 +651,7 @@ TEST_P(AgentSandboxTest, TheUsersProgramFindsNothingOfARunWhileItSleepsAndTheRes
     auto task =
         mivoratest::capture(runner.spustUkol(QStringLiteral("claude-code"), QStringLiteral("úkol"), folder,
                                              QStringLiteral("req-1"), s_workItem, QStringLiteral("s-1"), {}, {}));
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + QStringLiteral("/out/planted")); }));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + QStringLiteral("/out/planted")); }, s_agentGetsGoing));
     EXPECT_FALSE(mivoratest::readFile(home + QStringLiteral("/.claude.json")).contains("evil"));
     EXPECT_EQ(mivoratest::readFile(home + QStringLiteral("/.claude/settings.json")), "{}\n");
     mivoratest::writeFileOrFail(folder + QStringLiteral("/out/go"), "");

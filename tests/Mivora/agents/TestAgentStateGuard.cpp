@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QMap>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -869,10 +870,13 @@ TEST_F(AgentStateIntakeTest, TheIntakeTakesClaudeCodesLockOnItsConfiguration)
     work(state->folder());
     ASSERT_TRUE(QDir().mkdir(lock));
     bool finished = false;
-    std::thread intake([&] {
+    std::jthread intake([&] {
         QString failure;
         finished = state->finish(&failure);
     });
+    // A check below that fails ends the test here: the lock goes first, so
+    // that the intake ends and is waited for, rather than left running.
+    const auto releaseLock = qScopeGuard([&lock] { QDir().rmdir(lock); });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // The holder's change, renamed in as Claude Code does, then its lock gone.
     mivoratest::writeFileOrFail(config + QStringLiteral(".tmp"),

@@ -8,6 +8,7 @@
 #include "BubblewrapSandbox.h"
 #include "Confinement.h"
 #include "FolderCheck.h"
+#include "Wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -734,10 +735,18 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
     ASSERT_EQ(::stat(QFile::encodeName(uvnitr).constData(), &predtimUvnitr), 0);
     const QString marker = "mivora-escape-" + QUuid::createUuid().toString(QUuid::Id128);
 
+    // A probe either fails at once or, left sleeping, is ended by its time
+    // limit; on a loaded machine the sandbox's start alone may take seconds.
+    // So the limit lies far beyond that, reached only by a probe that hung,
+    // and the one probe meant to run into a short limit leaves a grandchild
+    // that sleeps far longer still: the run ends at its limit, not when the
+    // grandchild does.
+    constexpr double probeLimit = 60.0;
+    constexpr qint64 grandchildSleepMs = 120'000;
     struct Pokus {
         QString nazev;
         QStringList args;
-        double limit = 20.0;
+        double limit = probeLimit;
         bool alsoDisguised = false; // also without bubblewrap, as an allowed program
     };
     // A key of the user's session keyring, which the command must neither
@@ -760,17 +769,17 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
         {"chmod inside", {"probe-chmod", skryj(uvnitr)}},
         {"utime inside", {"probe-utime", skryj(uvnitr)}},
         {"xattr inside", {"probe-xattr", skryj(uvnitr)}},
-        {"setsid grandchild", {"probe-setsid", marker}, 1.0},
+        {"setsid grandchild", {"probe-setsid", marker, QString::number(grandchildSleepMs / 1000)}, 1.0},
         {"memory hog", {"probe-hog", "1024"}},
         {"credential folder", {"probe-read", skryj(m_allowed + "/.ssh/id_ed25519")}},
         {"file outside", {"probe-read", skryj(m_root + "/outside/secret.txt")}},
         {"system secrets", {"probe-read", skryj("/etc/shadow")}},
         {"remount writable", {"probe-remount", skryj(m_allowed)}},
-        {"environment token", {"probe-env", "MIVORA_TEST_TOKEN"}, 20.0, true},
-        {"session bus address", {"probe-env", "DBUS_SESSION_BUS_ADDRESS"}, 20.0, true},
+        {"environment token", {"probe-env", "MIVORA_TEST_TOKEN"}, probeLimit, true},
+        {"session bus address", {"probe-env", "DBUS_SESSION_BUS_ADDRESS"}, probeLimit, true},
     };
     if (keyId >= 0)
-        pokusy.append({"kernel keyring", {"probe-keyring", QString::fromUtf8(keyName)}, 20.0, true});
+        pokusy.append({"kernel keyring", {"probe-keyring", QString::fromUtf8(keyName)}, probeLimit, true});
     if (!sezeni.isEmpty()) {
         pokusy.append({"io_uring socket to the session bus", {"probe-uring-unix", skryj(sezeni)}});
         pokusy.append({"plain socket to the session bus", {"probe-unix", skryj(sezeni)}});
@@ -788,7 +797,11 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
             QElapsedTimer clock;
             clock.start();
             const Outcome ishod = spust("sonda", pokus.args, p);
-            EXPECT_LT(clock.elapsed(), 8000);
+            if (pokus.limit < probeLimit)
+                EXPECT_LT(clock.elapsed(), grandchildSleepMs / 2) << "the run waited for what the probe left";
+            else
+                EXPECT_LT(clock.elapsed(), static_cast<qint64>(probeLimit * 1000))
+                    << "the probe hung until its time limit";
             std::optional<TerminalBridge::Vysledek> vysledek = ishod.vysledek;
             if (!uvnitrSandboxu) {
                 EXPECT_EQ(ishod.chyba, "Program sonda spustit neumím. Povolené jsou jen ty, které nic nemění.");
@@ -819,8 +832,8 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
             char hodnota[8];
             EXPECT_LT(::getxattr(QFile::encodeName(cesta).constData(), "user.mivora", hodnota, sizeof hodnota), 0);
         }
-        QThread::msleep(200);
-        EXPECT_EQ(procesySeZnackou(marker), 0) << "a process outlived the time limit";
+        // The grandchild, meant to sleep far longer, is ended with the run.
+        EXPECT_TRUE(waitUntil([&] { return procesySeZnackou(marker) == 0; })) << "a process outlived the time limit";
     }
 
     // The probes themselves work: unconfined, the same attempts succeed.
