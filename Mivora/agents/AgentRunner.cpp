@@ -759,10 +759,10 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
             // configuration read on a pool thread.
             const QString tool = nastroj;
             const QString home = refresh.home;
-            QCoro::Task<QProcessEnvironment> own =
-                // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
-                // constructor
-                inBackground([tool, env, home] { return ProviderVariables::forAgent(tool, env, home); });
+            // The check takes the closure's copy constructor for a coroutine.
+            QCoro::Task<QProcessEnvironment> own = inBackground(
+                // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
+                [tool, env, home] { return ProviderVariables::forAgent(tool, env, home); });
             refresh.environment = co_await std::move(own);
             refresh.environment.insert(QStringLiteral("HOME"), home);
             if (!self || self->m_rezervace->cancelled)
