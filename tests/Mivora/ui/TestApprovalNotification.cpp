@@ -564,10 +564,11 @@ TEST_P(ApprovalInViewLooks, ReadsInTheChosenLanguageAndScheme)
         windows.engine()->rootContext()->contextProperty(QStringLiteral("Vzhled")).value<QObject *>());
     ASSERT_NE(scheme, nullptr);
     scheme->setDark(GetParam().dark);
-    // The window's own activation has come, and the user has turned to
-    // another window, before the request comes: a window that became active
-    // only after it (as a loaded machine may let it) counted as the user
-    // turning to the request, and its notification went before the click.
+    // The window's own activation has come, and then the user has turned to
+    // another window, before the request comes: the window in front would
+    // say the request itself, with no notification, and a window that became
+    // active only after the request (as a loaded machine may let it) would
+    // count as the user turning to it, which withdraws the notification.
     ASSERT_TRUE(waitUntil([&] { return window->isExposed() && window->isActive(); }));
     QQuickWindow other;
     other.resize(200, 200);
@@ -579,13 +580,6 @@ TEST_P(ApprovalInViewLooks, ReadsInTheChosenLanguageAndScheme)
     QObject *flick = scroll->property("flick").value<QObject *>();
     ASSERT_TRUE(waitUntil([&] { return flick->property("contentHeight").toReal() > 2 * scroll->height(); }));
     flick->setProperty("contentY", flick->property("contentHeight").toReal() - scroll->height());
-    // Another window in front: the window in front would say the request
-    // itself, with no notification.
-    QQuickWindow other;
-    other.resize(200, 200);
-    other.show();
-    other.requestActivate();
-    ASSERT_TRUE(waitUntil([&] { return other.isActive(); }));
 
     const auto result = ask(companion->schvalovani(), &m_context);
     ASSERT_TRUE(waitUntil([&] { return m_server.open().size() == 1; }));
