@@ -128,7 +128,7 @@ pread pwrite ptrace __NR_ptrace process_vm_readv process_vm_writev __NR_process_
 fopen fclose fgets sscanf strcmp strncmp strtoul opendir readdir closedir dirent __aarch64__
 linkat renameat dirfd readlinkat waitpid strlen pixmap scaledPixmap statfs inotify_rm_watch
 SYS_clone SYS_getpid SYS_pidfd_open SYS_fsync SYS_fdatasync SYS_rename SYS_renameat SYS_renameat2 SYS_seccomp environ execve getppid sigaddset sigprocmask sigset_t sigwaitinfo
-strcat strrchr const_iterator dup futimens symlinkat climits ostream inplace_merge
+strcat strrchr const_iterator dup futimens symlinkat climits ostream inplace_merge jthread
 ru_utime ru_stime tv_usec sysconf envp uintptr_t
 qintptr Format_RGB32 qFromBigEndian Resize xcb_reparent_window xcb_unmap_window GetParam focusable ImhSensitiveData ImhNoPredictiveText ImhNoAutoUppercase
 endl umount2 ftruncate fallocate sendfile loff_t memcmp statvfs statx stx_attributes stx_attributes_mask f_bavail f_bfree f_favail f_blocks f_files

@@ -13,6 +13,7 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QThreadPool>
 #include <QUuid>
 
@@ -24,6 +25,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,15 +181,16 @@ bool isLink(int at, const QByteArray &name)
     return ::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
-// The transcript of `session` in the user's state: Claude Code's
-// projects/<folder>/<id>.jsonl, Codex's sessions/<y>/<m>/<d>/rollout-...-<id>.jsonl.
-QByteArray findSession(int state, const QString &tool, const QString &session)
+// The transcript of `session` in the user's sessions folder `sessions`
+// (Claude Code's projects, Codex's sessions), relative to it: Claude Code's
+// <folder>/<id>.jsonl, Codex's <y>/<m>/<d>/rollout-...-<id>.jsonl.
+QByteArray findSession(int sessions, const QString &tool, const QString &session)
 {
     const QByteArray id = session.toUtf8();
     if (id.isEmpty() || id.contains('/') || id.startsWith('.'))
         return {};
     if (tool == QLatin1String("claude-code")) {
-        const int projects = openFolder(state, "projects");
+        const int projects = ::dup(sessions);
         if (projects < 0)
             return {};
         QByteArray found;
@@ -200,7 +203,7 @@ QByteArray findSession(int state, const QString &tool, const QString &session)
             const bool here = ::fstatat(fd, file.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
             ::close(fd);
             if (here) {
-                found = "projects/" + folder + '/' + file;
+                found = folder + '/' + file;
                 break;
             }
         }
@@ -230,22 +233,20 @@ QByteArray findSession(int state, const QString &tool, const QString &session)
         }
         return {};
     };
-    const int sessions = openFolder(state, "sessions");
-    if (sessions < 0)
-        return {};
-    const QByteArray found = search(sessions, "sessions", 3);
-    ::close(sessions);
-    return found;
+    const QByteArray found = search(sessions, QByteArray(), 3);
+    return found.mid(1); // without the leading "/"
 }
 
-// Copies the transcript `relative` of the user's state `from` into the
-// folder `at` as `name` the cheapest way the file systems allow (never
-// through this process's memory where the kernel can do it). Its size and
-// the hash of its tail, or a size of -1; `needed` gets the size it has.
-AgentStateIntake::Copied copyTranscript(int from, const QByteArray &relative, int at, const char *name, qint64 *needed)
+// Copies the transcript `below` of the user's sessions folder `from` (its
+// path in the user's state `relative`) into the folder `at` as `name` the
+// cheapest way the file systems allow (never through this process's memory
+// where the kernel can do it). Its size and the hash of its tail, or a size
+// of -1; `needed` gets the size it has.
+AgentStateIntake::Copied copyTranscript(int from, const QByteArray &below, const QByteArray &relative, int at,
+                                        const char *name, qint64 *needed)
 {
     AgentStateIntake::Copied copied{relative, -1, {}};
-    const int in = ::openat(from, relative.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int in = ::openat(from, below.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat info {};
     if (in < 0 || ::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (in >= 0)
@@ -262,6 +263,69 @@ AgentStateIntake::Copied copyTranscript(int from, const QByteArray &relative, in
     if (out >= 0)
         ::close(out);
     return copied;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number((bytes + 999999) / 1000000);
+}
+
+// How many bytes the file system of `folder` holds in all; as many as can
+// be when that is unknown.
+qint64 capacityOf(const QString &folder)
+{
+    const QStorageInfo storage(folder);
+    return storage.isValid() && storage.bytesTotal() > 0 ? storage.bytesTotal() : std::numeric_limits<qint64>::max();
+}
+
+// What the blocks of the entry `name` of `at` take, at any depth, without
+// following a link; a walk bounded by `entries`.
+qint64 blocksOf(int at, const QByteArray &name, qint64 &entries)
+{
+    struct stat info {};
+    if (--entries < 0 || ::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return 0;
+    qint64 total = qint64(info.st_blocks) * 512;
+    if (!S_ISDIR(info.st_mode))
+        return total;
+    const int fd = openFolder(at, name.constData());
+    if (fd < 0)
+        return total;
+    for (const QByteArray &entry : namesIn(fd))
+        total += blocksOf(fd, entry, entries);
+    ::close(fd);
+    return total;
+}
+
+// Why a resumed session of `needed` bytes does not fit the runtime folder
+// now: what the runs kept for another try of their intake hold of it, or
+// how little is free.
+QString noRoomFor(qint64 needed, const QString &run)
+{
+    const QString folder = AgentPrivateState::runsFolder();
+    qint64 held = 0;
+    int kept = 0;
+    const int runs = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (runs >= 0) {
+        qint64 entries = 100000;
+        for (const QByteArray &name : namesIn(runs)) {
+            if (name == QFile::encodeName(QFileInfo(run).fileName()))
+                continue;
+            held += blocksOf(runs, name, entries);
+            ++kept;
+        }
+        ::close(runs);
+    }
+    const QString start =
+        QStringLiteral("v dočasné složce pro běhy agentů (%1) není místo pro relaci o velikosti %2 MB")
+            .arg(folder, megabytes(needed));
+    if (kept > 0)
+        return start
+               + QStringLiteral(": %1 MB v ní drží dřívější běhy (%2), jejichž stav se zatím nepodařilo převzít.")
+                     .arg(megabytes(held))
+                     .arg(kept);
+    const QStorageInfo storage(folder);
+    return start + QStringLiteral(" (volných je %1 MB).").arg(megabytes(std::max<qint64>(storage.bytesAvailable(), 0)));
 }
 
 // Makes the folders of `relative` below `at`; the last one's descriptor.
@@ -347,12 +411,15 @@ QString AgentPrivateState::folder() const
 std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, const QString &home, const QString &run,
                                                            const std::optional<QString> &session, QString *tooLarge,
                                                            const QProcessEnvironment &environment,
-                                                           const QString &workFolder, QString *reason)
+                                                           const QString &workFolder, QString *reason,
+                                                           bool *tooLargeSession)
 {
     if (tooLarge)
         tooLarge->clear();
     if (reason)
         reason->clear();
+    if (tooLargeSession)
+        *tooLargeSession = false;
     const bool claude = tool == QLatin1String("claude-code");
     std::unique_ptr<AgentPrivateState> state(new AgentPrivateState);
     state->m_tool = tool;
@@ -403,6 +470,18 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
         start.sessions.append(*session);
     const UserState user = userState(tool, home, environment);
     start.state = resolved(user.folder);
+    start.home = resolved(home);
+    // Where the user keeps the sessions and the history behind a link of
+    // their own, the intake writes there, when it still leads there after
+    // the run and is a place the app writes to.
+    for (const QByteArray &name : AgentStateIntake::followedEntries(tool)) {
+        QString refusal;
+        const QString target = AgentStateIntake::userEntry(start.state, name, start.home, start.folders, &refusal);
+        if (!target.isEmpty())
+            start.links.append({name, target});
+        else if (!refusal.isEmpty())
+            qCWarning(logAgentPrivateState) << "an entry of the user's state is not followed:" << refusal;
+    }
     const QByteArray login = claude ? QByteArrayLiteral(".credentials.json") : QByteArrayLiteral("auth.json");
     const int from =
         ::open(QFile::encodeName(start.state).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -450,31 +529,54 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
             }
         }
         if (session) {
-            const QByteArray relative = findSession(from, tool, *session);
-            if (!relative.isEmpty()) {
+            // The user's sessions folder, where their own link leads.
+            const QByteArray top = claude ? QByteArrayLiteral("projects") : QByteArrayLiteral("sessions");
+            QString linked;
+            for (const AgentStateIntake::Link &link : std::as_const(start.links)) {
+                if (link.name == top)
+                    linked = link.target;
+            }
+            const int sessions = linked.isEmpty() ? openFolder(from, top.constData())
+                                                  : ::open(QFile::encodeName(linked).constData(),
+                                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const QByteArray below = sessions >= 0 ? findSession(sessions, tool, *session) : QByteArray();
+            if (!below.isEmpty()) {
+                const QByteArray relative = top + '/' + below;
                 const qsizetype slash = relative.lastIndexOf('/');
                 const int folder = makeFolders(into, relative.left(slash));
                 qint64 needed = 0;
                 const AgentStateIntake::Copied copied =
-                    folder >= 0 ? copyTranscript(from, relative, folder, relative.mid(slash + 1).constData(), &needed)
+                    folder >= 0 ? copyTranscript(sessions, below, relative, folder, relative.mid(slash + 1).constData(),
+                                                 &needed)
                                 : AgentStateIntake::Copied{relative, -1, {}};
                 if (folder >= 0)
                     ::close(folder);
                 if (copied.size < 0) {
                     // Without it the run would start a new session instead.
+                    ::close(sessions);
                     ::close(from);
                     qCWarning(logAgentPrivateState)
                         << "the session a run resumes cannot be copied:" << relative << needed << "bytes";
-                    return fail(QString(), needed > s_copyBytes
-                                               ? QStringLiteral("relace o velikosti %1 MB je na pokračování příliš "
-                                                                "velká.")
-                                                     .arg((needed + 999999) / 1000000)
-                                               : QStringLiteral("v dočasné složce pro běhy agentů není místo pro "
-                                                                "relaci o velikosti %1 MB.")
-                                                     .arg((needed + 999999) / 1000000));
+                    // One that can never fit is told apart: the run can go on
+                    // in a new session instead.
+                    const qint64 capacity = capacityOf(runsFolder());
+                    if ((needed > s_copyBytes || needed > capacity) && tooLargeSession)
+                        *tooLargeSession = true;
+                    return fail(QString(),
+                                needed > s_copyBytes
+                                    ? QStringLiteral("relace o velikosti %1 MB je na pokračování příliš velká "
+                                                     "(nejvýš %2 MB).")
+                                          .arg(megabytes(needed), megabytes(s_copyBytes))
+                                : needed > capacity
+                                    ? QStringLiteral("relace o velikosti %1 MB se nevejde do dočasné složky pro běhy "
+                                                     "agentů (%2), která má celkem %3 MB.")
+                                          .arg(megabytes(needed), runsFolder(), megabytes(capacity))
+                                    : noRoomFor(needed, run));
                 }
                 start.copied.append(copied);
             }
+            if (sessions >= 0)
+                ::close(sessions);
         }
         ::close(from);
     }
@@ -576,7 +678,7 @@ bool AgentPrivateState::finish(QString *failure, Removal removal, QStringList *n
     return false;
 }
 
-int AgentPrivateState::finishLeftovers(const StateFiles::Wait &lockWait)
+int AgentPrivateState::finishLeftovers(QStringList *failures, const StateFiles::Wait &lockWait)
 {
     static QMutex s_one;
     QMutexLocker one(&s_one);
@@ -599,6 +701,8 @@ int AgentPrivateState::finishLeftovers(const StateFiles::Wait &lockWait)
             qCWarning(logAgentPrivateState) << "taking in what an earlier run left:" << run;
             if (!AgentStateIntake::takeIn(run, &failure, nullptr, {}, lockWait)) {
                 ++failing;
+                if (failures)
+                    failures->append(failure);
                 continue; // kept for the next try
             }
         }

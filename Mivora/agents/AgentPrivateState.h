@@ -66,10 +66,14 @@ public:
     /// made, and nothing of it left; `tooLarge` then names what was too
     /// large to look through, or is empty, and `reason`, when given, says
     /// in Czech why it could not be made when that is known.
+    /// `tooLargeSession` is then set when the session to resume can never be
+    /// copied for a run (larger than a run may copy, or than the whole
+    /// runtime folder), so that a run can only go on in a new one.
     static std::unique_ptr<AgentPrivateState> make(const QString &tool, const QString &home, const QString &run,
                                                    const std::optional<QString> &session, QString *tooLarge,
                                                    const QProcessEnvironment &environment = QProcessEnvironment(),
-                                                   const QString &workFolder = QString(), QString *reason = nullptr);
+                                                   const QString &workFolder = QString(), QString *reason = nullptr,
+                                                   bool *tooLargeSession = nullptr);
 
     /// The links in the user's state of `tool` (userState with the user's
     /// `environment`) and where they lead: the state folder's and the
@@ -104,12 +108,14 @@ public:
     bool finish(QString *failure, Removal removal = Removal::Now, QStringList *notes = nullptr,
                 const StateFiles::Wait &lockWait = StateFiles::Wait::upTo(StateFiles::ConfigLock::s_wait));
 
-    /// At start: takes in what earlier runs left (the app was killed, or an
-    /// intake failed), and removes their folders. `lockWait` bounds the
-    /// waits for Claude Code's lock of the whole pass. The number of runs
-    /// whose intake still fails.
+    /// At start and before each task: takes in what earlier runs left (the
+    /// app was killed, or an intake failed), and removes their folders.
+    /// The number of runs whose intake still fails; `failures`, when given,
+    /// gets what each could not take in and why (AgentStateIntake::takeIn).
+    /// `lockWait` bounds the waits for Claude Code's lock of the whole pass.
     static int
-    finishLeftovers(const StateFiles::Wait &lockWait = StateFiles::Wait::upTo(StateFiles::ConfigLock::s_wait));
+    finishLeftovers(QStringList *failures = nullptr,
+                    const StateFiles::Wait &lockWait = StateFiles::Wait::upTo(StateFiles::ConfigLock::s_wait));
 
     /// Removes the entry `name` of the folder `at`, at any depth, without
     /// following a link: false when something stayed.

@@ -56,13 +56,34 @@ ProcessRunner::Clock *hodinyZ(const AgentEnvironment &prostredi)
 }
 
 const QString s_novaRelace = QStringLiteral("Předchozí relace už neexistuje, zakládám novou.");
-// What the intake of a run could not do yet (`%1`: its cause), as progress
-// and in the answer: it is tried again before the next task and at the
-// app's next start.
-const QString s_notTakenIn = QStringLiteral("Z tohoto běhu se zatím nepodařilo převzít vše: %1. Zkusím to znovu.");
-const QString s_notTakenInYet =
-    QStringLiteral("Z tohoto běhu jsem zatím nepřevzal vše, co potřebuje tvůj vlastní Claude Code nebo Codex: %1. "
-                   "Zkusím to znovu před dalším úkolem a při dalším spuštění aplikace.");
+
+// What the intake of this run could not take in, and why.
+QString notTakenIn(const QString &failure)
+{
+    return QStringLiteral("Z tohoto běhu: %1; zkusím to znovu před dalším úkolem a při dalším spuštění aplikace.")
+        .arg(failure);
+}
+
+// What the intakes of earlier runs still cannot take in: said with each
+// task while it lasts, the last cause with it.
+QString leftoversFailing(const QStringList &failures)
+{
+    const qsizetype count = failures.size();
+    const QString runs = count == 1  ? QStringLiteral("Jeden dřívější běh agenta stále čeká")
+                         : count < 5 ? QStringLiteral("%1 dřívější běhy agentů stále čekají").arg(count)
+                                     : QStringLiteral("%1 dřívějších běhů agentů stále čeká").arg(count);
+    return QStringLiteral("%1 na převzetí do tvého stavu (%2%3); zkouším to znovu před každým úkolem a při "
+                          "spuštění aplikace.")
+        .arg(runs, count == 1 ? QString() : QStringLiteral("naposledy: "), failures.constLast());
+}
+
+// A resumed session that can never be copied for a run: the task goes on
+// in a new one, and says why.
+QString tooLargeToResume(const QString &why, const QString &tool)
+{
+    return QStringLiteral("Předchozí relaci nejde navázat, %1 Zakládám novou; tu předchozí najdeš dál ve svém %2.")
+        .arg(why, tool == QLatin1String("codex") ? QStringLiteral("Codexu") : QStringLiteral("Claude Code"));
+}
 
 bool jeSlozka(const QString &cesta)
 {
@@ -103,16 +124,20 @@ QCoro::Task<QProcessEnvironment> environmentOfAgents(ShellEnvironment *shell)
     const QProcessEnvironment env = co_await std::move(child);
     QCoro::Task<QProcessEnvironment> login = shell->loginEnvironment();
     const QProcessEnvironment loginShell = co_await std::move(login);
+    // Where the user keeps the agents' state is theirs for the phone's file
+    // tools, the terminal and the other agent as well: where the login shell
+    // says, and where the app's own environment says.
+    QStringList places;
+    for (const QString &tool : {QStringLiteral("codex"), QStringLiteral("claude-code")}) {
+        places << env.value(AgentPrivateState::variable(tool)) << loginShell.value(AgentPrivateState::variable(tool));
+    }
+    SouboryBridge::setAgentStatePlaces(places);
     // Codex's configuration is read to name its provider's variables: on a
     // pool thread, at every status check and task.
     QCoro::Task<QProcessEnvironment> merging =
         // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
         inBackground([env, loginShell, home] { return ProviderVariables::withLoginShell(env, loginShell, home); });
     const QProcessEnvironment agents = co_await std::move(merging);
-    // Where the user keeps the agents' state is theirs for the phone's file
-    // tools as well.
-    SouboryBridge::addAgentStatePlaces(
-        {agents.value(QStringLiteral("CLAUDE_CONFIG_DIR")), agents.value(QStringLiteral("CODEX_HOME"))});
     co_return agents;
 }
 
@@ -177,6 +202,22 @@ QList<ConfinedProbe::Step> detectionSteps(const QString &program, bool claude, b
                       {QStringLiteral("auth"), QStringLiteral("status"), QStringLiteral("--json")},
                       settings.signInLimit});
     return steps;
+}
+
+// Where the login shell could not be read, what its start-up files add (a
+// program in ~/bin, the agent's variables) is unknown: the program found
+// may not be the one the user's terminal runs. Said with whatever else the
+// status says.
+std::optional<std::string> withShellProblem(std::optional<std::string> problem, const QString &shellProblem)
+{
+    if (shellProblem.isEmpty())
+        return problem;
+    const std::string told =
+        QStringLiteral("Přihlašovací shell se nepodařilo přečíst (%1), takže nevím, co přidávají tvoje startovací "
+                       "soubory (~/.profile): program hledám bez nich a může být jiný než ten, který spouští Terminál.")
+            .arg(shellProblem)
+            .toStdString();
+    return problem ? *problem + ' ' + told : told;
 }
 
 // Beyond the run's time limit, how long a run's access token must last.
@@ -276,22 +317,29 @@ std::function<std::pair<QString, QStringList>()> puttingBack(AgentSandbox::Plan 
 }
 
 // What earlier versions' runs left undone, put back (on a pool thread).
-// True when no record waits any more.
-std::function<bool()> finishing(QString folder, JournalKey key)
+// True when no record waits any more. `agents` is the agents' environment:
+// where the user's login shell keeps their state.
+std::function<bool()> finishing(QString folder, JournalKey key, QProcessEnvironment agents)
 {
-    return [folder, key] {
+    return [folder, key, agents] {
         if (recordsWait(folder))
             AgentStateGuard::finishUndone(folder, key.get());
         // What a write of an earlier run of the app beside the user's state
-        // left when it was killed.
+        // left when it was killed: wherever the app's own environment or
+        // the login shell keeps that state.
         const QString home = QDir::homePath();
+        QStringList folders;
         for (const QString &tool : {QStringLiteral("claude-code"), QStringLiteral("codex")}) {
-            const AgentPrivateState::UserState user =
-                AgentPrivateState::userState(tool, home, QProcessEnvironment::systemEnvironment());
-            AgentStateIntake::removeTemporaries(user.folder);
-            if (!user.config.isEmpty())
-                AgentStateIntake::removeTemporaries(QFileInfo(user.config).absolutePath());
+            for (const QProcessEnvironment &environment : {QProcessEnvironment::systemEnvironment(), agents}) {
+                const AgentPrivateState::UserState user = AgentPrivateState::userState(tool, home, environment);
+                folders << user.folder;
+                if (!user.config.isEmpty())
+                    folders << QFileInfo(user.config).absolutePath();
+            }
         }
+        folders.removeDuplicates();
+        for (const QString &stateFolder : std::as_const(folders))
+            AgentStateIntake::removeTemporaries(stateFolder);
         return !recordsWait(folder);
     };
 }
@@ -301,7 +349,8 @@ std::function<bool()> finishing(QString folder, JournalKey key)
 std::function<int()> takingLeftovers(Ending ending)
 {
     return [ending] {
-        return AgentPrivateState::finishLeftovers(StateFiles::Wait::upTo(StateFiles::ConfigLock::s_wait, ending.get()));
+        return AgentPrivateState::finishLeftovers(nullptr,
+                                                  StateFiles::Wait::upTo(StateFiles::ConfigLock::s_wait, ending.get()));
     };
 }
 
@@ -349,6 +398,7 @@ struct AgentRunner::Prubeh {
     QString chyba;
     VysledekProcesu vysledek;
     bool navazaniSelhalo = false;
+    QString newSessionReason; // why the next run starts a new session (empty: it no longer exists)
     QStringList poznamky; // of the intake: said with the answer too
 };
 
@@ -395,6 +445,7 @@ AgentRunner::AgentRunner(Environment prostredi, QObject *parent)
     : QObject(parent)
     , m_prostredi(prostredi)
     , m_readiness(std::make_shared<Readiness>())
+    , m_placesKnown(std::make_shared<Readiness>())
 {
     m_adaptery.emplace(QStringLiteral("codex"), std::make_shared<CodexAdapter>());
     m_adaptery.emplace(QStringLiteral("claude-code"), std::make_shared<ClaudeCodeAdapter>());
@@ -435,10 +486,14 @@ QCoro::Task<> AgentRunner::ready()
         co_return;
     }
     state->busy = true;
+    // The agents' environment first: the clean-up below looks where the
+    // login shell keeps their state too.
+    QCoro::Task<QProcessEnvironment> reading = environmentOfAgents(&shell());
+    const QProcessEnvironment agents = co_await std::move(reading);
     // Records an earlier version wrote before runs had a state of their own
     // are carried out once, with their key; none is written any more, and
-    // the keychain is asked only while one waits. A run's private state
-    // left by a run the app did not live to finish is taken in.
+    // the keychain is asked only while one waits. What runs the app did not
+    // live to finish left is taken in after it, on a pass of its own.
     const QString folder = AgentStateGuard::journalFolder();
     JournalKey key;
     QCoro::Task<bool> looking =
@@ -448,7 +503,7 @@ QCoro::Task<> AgentRunner::ready()
         QCoro::Task<JournalKey> reading = legacyKey();
         key = co_await std::move(reading);
     }
-    QCoro::Task<bool> finished = inBackground(finishing(folder, key));
+    QCoro::Task<bool> finished = inBackground(finishing(folder, key, agents));
     // Released here, not when the frame goes: the frame lives as long as
     // the caller's task object, through a whole run.
     state->done = co_await std::move(finished);
@@ -499,6 +554,28 @@ QCoro::Task<QProcessEnvironment> AgentRunner::agentsEnvironment()
     return environmentOfAgents(&shell());
 }
 
+QCoro::Task<> AgentRunner::statePlacesKnown()
+{
+    const std::shared_ptr<Readiness> state = m_placesKnown;
+    if (state->done)
+        co_return;
+    if (state->busy) {
+        OneShot<std::monostate> done;
+        state->waiting.append(done);
+        co_await done.wait();
+        co_return;
+    }
+    state->busy = true;
+    // (The shell outlives the runner: the waiting callers go on even when
+    // the runner went meanwhile.)
+    QCoro::Task<QProcessEnvironment> reading = environmentOfAgents(&shell());
+    co_await std::move(reading);
+    state->done = true;
+    state->busy = false;
+    for (const OneShot<std::monostate> &caller : std::exchange(state->waiting, {}))
+        caller.resolve({});
+}
+
 QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes probes)
 {
     using lintrel::AgentStatus;
@@ -538,6 +615,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> lookingUp =
         shellEnvironment.findExecutable(adapter->jmenaBinarky());
     std::optional<ShellEnvironment::FoundProgram> foundProgram = co_await std::move(lookingUp);
+    const QString shellProblem = shellEnvironment.loginShellProblem(); // known once the search path is
     if (refused) {
         std::optional<std::string> found;
         if (foundProgram)
@@ -550,7 +628,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
         const QString problem = QStringLiteral("Binárku „") + adapter->jmenaBinarky().value(0)
             + QStringLiteral("“ jsem nenašel (prohledáno ") + QString::number(pocetAdresaru(cesta))
             + QStringLiteral(" adresářů). ") + adapter->napoveda();
-        co_return AgentStatus{false, std::nullopt, std::nullopt, problem.toStdString()};
+        co_return AgentStatus{false, std::nullopt, std::nullopt, withShellProblem(problem.toStdString(), shellProblem)};
     }
 
     QCoro::Task<QProcessEnvironment> prostrediPotomka = environmentOfAgents(&shellEnvironment);
@@ -645,7 +723,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     std::optional<std::string> problem;
     if (version && !versionText)
         problem = "Binárka nalezena, ale `--version` neodpovědělo. Zkontroluj instalaci.";
-    co_return AgentStatus{true, versionText, zdroj, problem};
+    co_return AgentStatus{true, versionText, zdroj, withShellProblem(problem, shellProblem)};
 }
 
 QCoro::Task<std::pair<QString, std::optional<QString>>>
@@ -735,10 +813,10 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
             // configuration read on a pool thread.
             const QString tool = nastroj;
             const QString home = refresh.home;
-            QCoro::Task<QProcessEnvironment> own =
-                // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
-                // constructor
-                inBackground([tool, env, home] { return ProviderVariables::forAgent(tool, env, home); });
+            // The check takes the closure's copy constructor for a coroutine.
+            QCoro::Task<QProcessEnvironment> own = inBackground(
+                // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
+                [tool, env, home] { return ProviderVariables::forAgent(tool, env, home); });
             refresh.environment = co_await std::move(own);
             refresh.environment.insert(QStringLiteral("HOME"), home);
             if (!self || self->m_rezervace->cancelled)
@@ -784,13 +862,16 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
         throw lintrel::LintrelError::cancelled();
     if (prubeh.navazaniSelhalo) {
         self->m_relace.erase(klic);
+        const QString why = prubeh.newSessionReason.isEmpty() ? s_novaRelace : prubeh.newSessionReason;
         if (naPrubeh)
-            naPrubeh(s_novaRelace);
+            naPrubeh(why);
         QCoro::Task<Prubeh> druhy =
             self->jedenBeh(adapter, foundProgram->cesta, zadani, slozka, std::nullopt, naPrubeh, std::nullopt);
         prubeh = co_await std::move(druhy);
         if (!self)
             throw lintrel::LintrelError::cancelled();
+        if (why != s_novaRelace)
+            prubeh.poznamky.prepend(why);
     }
     if (prubeh.relace) {
         self->m_relace[klic] = *prubeh.relace;
@@ -991,8 +1072,14 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     }
     AgentSandbox::Plan plan = std::move(ready.plan);
     const std::shared_ptr<AgentSecrets> secrets = std::move(ready.secrets);
+    if (!plan.sessionTooLarge.isEmpty() && relace) {
+        prubeh.navazaniSelhalo = true;
+        prubeh.newSessionReason = tooLargeToResume(plan.sessionTooLarge, adapter->id());
+        co_return prubeh;
+    }
     if (!plan.refusal.isEmpty())
         throw Chyba::cannotConfine(plan.refusal);
+    const QStringList leftovers = plan.leftovers;
     if (self)
         self->m_plan = &plan;
     const auto forget = qScopeGuard([self, &plan] {
@@ -1047,13 +1134,13 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
             plan.state->reported(*sber->relace);
     }
     QCoro::Task<std::pair<QString, QStringList>> takingIn = inBackground(puttingBack(std::move(plan), ending));
-    const auto [notTakenIn, notes] = co_await std::move(takingIn);
+    const auto [failure, notes] = co_await std::move(takingIn);
     prubeh.poznamky = notes;
-    if (!notTakenIn.isEmpty())
-        prubeh.poznamky.append(s_notTakenInYet.arg(notTakenIn));
-    if (!notTakenIn.isEmpty() && naPrubeh)
-        naPrubeh(s_notTakenIn.arg(notTakenIn));
-    for (const QString &note : notes) {
+    if (!failure.isEmpty())
+        prubeh.poznamky.append(notTakenIn(failure));
+    if (!leftovers.isEmpty())
+        prubeh.poznamky.append(leftoversFailing(leftovers));
+    for (const QString &note : std::as_const(prubeh.poznamky)) {
         if (naPrubeh)
             naPrubeh(note);
     }

@@ -115,6 +115,14 @@ public:
     /// providers') from the user's login shell. Never throws.
     [[nodiscard]] QCoro::Task<QProcessEnvironment> agentsEnvironment();
 
+    /// Makes known where the user keeps the agents' state, as the login
+    /// shell and the app's own environment name it, to the file tools and
+    /// the folder checks of the terminal and the agents' sandbox
+    /// (SouboryBridge::setAgentStatePlaces), which hide it. The login shell
+    /// is read once; every caller that comes meanwhile waits for that
+    /// reading. Never throws.
+    [[nodiscard]] QCoro::Task<> statePlacesKnown();
+
     /// Whether the agent is installed and usable. Never throws.
     [[nodiscard]] QCoro::Task<lintrel::AgentStatus> zjisti(QString nastroj, Probes probes = Probes::All);
 
@@ -195,6 +203,7 @@ private:
     /// Set when the runner goes: an intake on a pool thread stops waiting
     /// for a lock then.
     const std::shared_ptr<std::atomic_bool> m_ending = std::make_shared<std::atomic_bool>(false);
+    std::shared_ptr<Readiness> m_placesKnown;       // statePlacesKnown()'s one reading
     QPointer<lintrel::KeyringWatch> m_keyringWatch; // while an earlier version's record waits for its key
     std::map<QString, std::shared_ptr<const AgentAdapter>> m_adaptery;
     std::shared_ptr<ProcessRunner> m_proces;

@@ -379,13 +379,16 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     // written while it lasts. What it only reads there leads to the user's
     // entries, granted read-only below. What earlier runs left is taken in
     // first, with one try for Claude Code's lock: a start waits for none.
-    AgentPrivateState::finishLeftovers(StateFiles::Wait::none());
+    AgentPrivateState::finishLeftovers(&plan.leftovers, StateFiles::Wait::none());
     QString tooLarge;
     QString notMade;
-    plan.state = AgentPrivateState::make(request.tool, home,
-                                         request.stateRun.isEmpty() ? AgentPrivateState::reserve() : request.stateRun,
-                                         request.session, &tooLarge, request.environment, request.workDir, &notMade);
+    bool neverFits = false;
+    plan.state = AgentPrivateState::make(
+        request.tool, home, request.stateRun.isEmpty() ? AgentPrivateState::reserve() : request.stateRun,
+        request.session, &tooLarge, request.environment, request.workDir, &notMade, &neverFits);
     if (!plan.state) {
+        if (neverFits)
+            plan.sessionTooLarge = notMade;
         plan.refusal = !notMade.isEmpty() ? refusal(notMade)
                        : tooLarge.isEmpty()
                            ? cannotRecord()

@@ -95,6 +95,8 @@ public:
         QString scratch; // a private temporary folder to remove afterwards
         bool bubblewrap = false;
         std::shared_ptr<AgentPrivateState> state; // the run's own state, taken in after the run
+        QStringList leftovers;                    // what earlier runs' intakes still could not take in, and why
+        QString sessionTooLarge;                  // why the session to resume can never be copied for a run (refused)
     };
 
     /// Why no agent (with `tool`: that agent) can be confined here, or empty.

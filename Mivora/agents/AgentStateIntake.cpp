@@ -1,12 +1,17 @@
 #include "AgentStateIntake.h"
 
 #include "AgentPrivateState.h"
+#include "CredentialStoreIndex.h"
 #include "FileAccess.h"
+#include "Paths.h"
+#include "SouboryBridge.h"
 #include "StateFiles.h"
 
 #include "LintrelShared/crypto/Sodium.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +28,7 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 Q_LOGGING_CATEGORY(logAgentStateIntake, "mivora.agentstateintake")
@@ -192,9 +199,34 @@ const Json *member(const Json &object, const std::string &key)
 
 // --- the manifest ----------------------------------------------------------
 
+// An append to a file of the user's that a try began: the file's path in
+// the user's state, and where it ended before.
+struct Append {
+    QByteArray path;
+    qint64 from = 0;
+};
+
 struct Manifest {
     AgentStateIntake::Start start;
     QList<QByteArray> done;
+    qint64 spent = 0; // of the budget, by every try so far
+    QList<Append> appends;
+
+    [[nodiscard]] const Append *appendOf(const QByteArray &path) const
+    {
+        const auto found =
+            std::find_if(appends.begin(), appends.end(), [&path](const Append &a) { return a.path == path; });
+        return found == appends.end() ? nullptr : &*found;
+    }
+
+    [[nodiscard]] QString linkOf(const QByteArray &name) const
+    {
+        for (const AgentStateIntake::Link &link : start.links) {
+            if (link.name == name)
+                return link.target;
+        }
+        return {};
+    }
 };
 
 Json texts(const QStringList &list)
@@ -214,14 +246,24 @@ QByteArray encode(const Manifest &manifest)
     Json done = Json::array();
     for (const QByteArray &step : manifest.done)
         done.push_back(step.toStdString());
+    Json links = Json::object();
+    for (const AgentStateIntake::Link &link : manifest.start.links)
+        links[link.name.toStdString()] = link.target.toStdString();
+    Json appends = Json::array();
+    for (const Append &append : manifest.appends)
+        appends.push_back({{"path", append.path.toStdString()}, {"from", append.from}});
     const Json document = {{"tool", manifest.start.tool.toStdString()},
                            {"state", manifest.start.state.toStdString()},
                            {"config", manifest.start.config.toStdString()},
+                           {"home", manifest.start.home.toStdString()},
                            {"login", manifest.start.login.toHex().toStdString()},
                            {"folders", texts(manifest.start.folders)},
                            {"sessions", texts(manifest.start.sessions)},
                            {"copied", copied},
-                           {"done", done}};
+                           {"links", links},
+                           {"done", done},
+                           {"spent", manifest.spent},
+                           {"appends", appends}};
     const std::string text = document.dump();
     return QByteArray(text.data(), qsizetype(text.size()));
 }
@@ -253,6 +295,7 @@ std::optional<Manifest> decode(const QByteArray &bytes)
     manifest.start.tool = text("tool");
     manifest.start.state = text("state");
     manifest.start.config = text("config");
+    manifest.start.home = text("home");
     manifest.start.login = QByteArray::fromHex(text("login").toLatin1());
     manifest.start.folders = textsOf(document, "folders");
     manifest.start.sessions = textsOf(document, "sessions");
@@ -267,8 +310,25 @@ std::optional<Manifest> decode(const QByteArray &bytes)
                      QByteArray::fromHex(QByteArray::fromStdString(entry["tail"].get<std::string>()))});
         }
     }
+    if (const auto links = document.find("links"); links != document.end() && links->is_object()) {
+        for (const auto &[name, target] : links->items()) {
+            if (target.is_string())
+                manifest.start.links.append(
+                    {QByteArray::fromStdString(name), QString::fromStdString(target.get<std::string>())});
+        }
+    }
     for (const QString &step : textsOf(document, "done"))
         manifest.done.append(step.toUtf8());
+    if (const auto spent = document.find("spent"); spent != document.end() && spent->is_number_integer())
+        manifest.spent = std::max<qint64>(spent->get<qint64>(), 0);
+    if (const auto appends = document.find("appends"); appends != document.end() && appends->is_array()) {
+        for (const Json &entry : *appends) {
+            if (entry.is_object() && entry.value("path", Json()).is_string()
+                && entry.value("from", Json()).is_number_integer() && entry["from"].get<qint64>() >= 0)
+                manifest.appends.append(
+                    {QByteArray::fromStdString(entry["path"].get<std::string>()), entry["from"].get<qint64>()});
+        }
+    }
     return manifest;
 }
 
@@ -292,24 +352,49 @@ QString megabytes(qint64 bytes)
     return QString::number((bytes + 999999) / 1000000);
 }
 
-// What one run may still bring back, and what was left out for it.
-struct Budget {
-    qint64 left = AgentStateIntake::budget;
+// One try of a run's intake: the run's manifest, saved where the run lies,
+// and what the user is told.
+struct Try {
+    const QString &run;
+    Manifest &manifest;
     QStringList *notes = nullptr;
+    QList<QByteArray> told; // the entries of the user's state it does not write to, told
 
-    // Takes `bytes` of it for `what`, or tells what was left out.
-    bool take(qint64 bytes, const QString &what)
+    enum class Begun { Go, LeftOut, Unrecorded };
+
+    // Before the file `path` of the user's state, which ends at `from`, is
+    // written for `what`: what that costs is taken from what the run may
+    // still bring back (once over every try), and where the file ended is
+    // recorded before a byte is written, so that a try that does not live
+    // to finish is completed by the next, never repeated.
+    Begun begin(const QByteArray &path, qint64 from, qint64 cost, const QString &what)
     {
-        if (bytes <= left) {
-            left -= bytes;
-            return true;
+        for (Append &append : manifest.appends) {
+            if (append.path != path)
+                continue;
+            if (append.from == from)
+                return Begun::Go;
+            const qint64 before = std::exchange(append.from, from);
+            if (saveManifest(run, manifest))
+                return Begun::Go;
+            append.from = before;
+            return Begun::Unrecorded;
         }
-        qCWarning(logAgentStateIntake) << "left out of a run's intake, over its budget:" << what << bytes;
-        if (notes)
-            notes->append(QStringLiteral("%1 z tohoto běhu (%2 MB) jsem k agentovi neuložil: z jednoho běhu "
-                                         "převezmu nejvýš %3 MB.")
-                              .arg(what, megabytes(bytes), megabytes(AgentStateIntake::budget)));
-        return false;
+        if (cost > AgentStateIntake::budget - manifest.spent) {
+            qCWarning(logAgentStateIntake) << "left out of a run's intake, over its budget:" << what << cost;
+            if (notes)
+                notes->append(QStringLiteral("%1 z tohoto běhu (%2 MB) jsem k agentovi neuložil: z jednoho běhu "
+                                             "převezmu nejvýš %3 MB.")
+                                  .arg(what, megabytes(cost), megabytes(AgentStateIntake::budget)));
+            return Begun::LeftOut;
+        }
+        manifest.spent += cost;
+        manifest.appends.append({path, from});
+        if (saveManifest(run, manifest))
+            return Begun::Go;
+        manifest.spent -= cost;
+        manifest.appends.removeLast();
+        return Begun::Unrecorded;
     }
 };
 
@@ -426,9 +511,89 @@ bool appendTo(int out, qint64 size, int in, qint64 offset, qint64 length)
     return false;
 }
 
-Taken takeTranscript(int from, int into, const QByteArray &relative, const AgentStateIntake::Copied *copied,
-                     const Manifest &manifest, Budget &budget, QString *failure)
+// --- the user's entries ------------------------------------------------------
+
+QString homeOf(const Manifest &manifest)
 {
+    if (!manifest.start.home.isEmpty())
+        return manifest.start.home;
+    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+    return home.isEmpty() ? QDir::cleanPath(QDir::homePath()) : home;
+}
+
+// The folder that holds the entry `name` of the user's state as the user
+// keeps it, and its name there (`base`): the state folder `into` itself, or
+// where the user's own link there leads, when it still leads where it led
+// as the run was made and that is a place the app writes to. Invalid with
+// `refusal` set where the link is not followed (told, never tried again),
+// or with `failure` set where the place cannot be opened now.
+Fd holderOf(int into, const Manifest &manifest, const QByteArray &name, QByteArray *base, QString *refusal,
+            QString *failure)
+{
+    struct stat info {};
+    if (::fstatat(into, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode)) {
+        *base = name;
+        return Fd(::dup(into));
+    }
+    const QString entry = manifest.start.state + QLatin1Char('/') + QFile::decodeName(name);
+    const QString target =
+        AgentStateIntake::userEntry(manifest.start.state, name, homeOf(manifest), manifest.start.folders, refusal);
+    if (target.isEmpty())
+        return Fd();
+    // Made or changed since the run was made: nothing proves it the user's.
+    if (target != manifest.linkOf(name)) {
+        *refusal = QStringLiteral("%1 teď vede jinam než na začátku běhu (do %2)").arg(entry, target);
+        return Fd();
+    }
+    const QByteArray native = QFile::encodeName(target);
+    const qsizetype slash = native.lastIndexOf('/');
+    *base = native.mid(slash + 1);
+    Fd holder(::open(slash <= 0 ? "/" : native.left(slash).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!holder.valid())
+        *failure = QStringLiteral("složku %1 nejde otevřít").arg(QFileInfo(target).absolutePath());
+    return holder;
+}
+
+// The folders of `relative` (below an entry of the user's state, opened as
+// holderOf finds it), made where `make` says; the file's own name in `base`.
+Fd userParentIn(int into, const Manifest &manifest, const QByteArray &relative, QByteArray *base, bool make,
+                QString *refusal, QString *failure)
+{
+    const qsizetype slash = relative.indexOf('/');
+    if (slash <= 0)
+        return Fd();
+    QByteArray entry;
+    const Fd holder = holderOf(into, manifest, relative.left(slash), &entry, refusal, failure);
+    if (!holder.valid())
+        return Fd();
+    const Fd top = make && entry == relative.left(slash) ? folderIn(holder.get(), entry)
+                                                         : openFolder(holder.get(), entry.constData());
+    if (!top.valid())
+        return Fd();
+    return parentIn(top.get(), relative.mid(slash + 1), base, make);
+}
+
+// What a try tells of an entry of the user's state it does not write to,
+// once per entry.
+void refuse(Try &attempt, const QByteArray &entry, const QString &refusal)
+{
+    if (attempt.told.contains(entry))
+        return;
+    attempt.told.append(entry);
+    qCWarning(logAgentStateIntake) << "an entry of the user's state is not written to:" << refusal;
+    if (attempt.notes)
+        attempt.notes->append(
+            QStringLiteral("%1 z tohoto běhu jsem k agentovi neuložil: %2.")
+                .arg(entry == "history.jsonl" ? QStringLiteral("Historii příkazů") : QStringLiteral("Přepisy relací"),
+                     refusal));
+}
+
+// --- transcripts -------------------------------------------------------------
+
+Taken takeTranscript(int from, int into, const QByteArray &relative, const AgentStateIntake::Copied *copied,
+                     Try &attempt, QString *failure)
+{
+    const Manifest &manifest = attempt.manifest;
     QByteArray base;
     const Fd source = parentIn(from, relative, &base, false);
     const Fd run(
@@ -443,24 +608,37 @@ Taken takeTranscript(int from, int into, const QByteArray &relative, const Agent
         qCWarning(logAgentStateIntake) << "a run's session did not start in its folder, not taken in:" << relative;
         return Taken::Unchanged;
     }
-    const Fd target = parentIn(into, relative, &base, true);
+    QString refusal;
+    const Fd target = userParentIn(into, manifest, relative, &base, true, &refusal, failure);
     if (!target.valid()) {
-        *failure = QStringLiteral("složku pro %1 nejde vytvořit").arg(QFile::decodeName(relative));
+        if (!refusal.isEmpty()) {
+            refuse(attempt, relative.left(relative.indexOf('/')), refusal);
+            return Taken::Unchanged;
+        }
+        if (failure->isEmpty())
+            *failure = QStringLiteral("složku pro %1 nejde vytvořit").arg(QFile::decodeName(relative));
         return Taken::Failed;
     }
     const QString what = QStringLiteral("Přepis relace %1").arg(QFile::decodeName(base.chopped(6)));
+    const QString notWritten = QStringLiteral("%1 nejde zapsat").arg(QFile::decodeName(relative));
+    const auto begin = [&](qint64 at, qint64 cost) {
+        const Try::Begun begun = attempt.begin(relative, at, cost, what);
+        if (begun == Try::Begun::Unrecorded)
+            *failure = QStringLiteral("záznam běhu nejde zapsat");
+        return begun;
+    };
     Fd mine(::openat(target.get(), base.constData(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!mine.valid() && errno == ENOENT && !copied) {
         // A new session: made here, a piece at a time.
-        if (!budget.take(costOf(runInfo, runSize), what))
-            return Taken::Unchanged;
+        if (const Try::Begun begun = begin(0, costOf(runInfo, runSize)); begun != Try::Begun::Go)
+            return begun == Try::Begun::LeftOut ? Taken::Unchanged : Taken::Failed;
         mine = Fd(::openat(target.get(), base.constData(),
                            O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (mine.valid() && appendTo(mine.get(), 0, run.get(), 0, runSize))
             return Taken::Written;
         if (mine.valid())
             ::unlinkat(target.get(), base.constData(), 0);
-        *failure = QStringLiteral("%1 nejde zapsat").arg(QFile::decodeName(relative));
+        *failure = notWritten;
         return Taken::Failed;
     }
     struct stat info {};
@@ -480,10 +658,10 @@ Taken takeTranscript(int from, int into, const QByteArray &relative, const Agent
         }
         if (size == runSize)
             return Taken::Unchanged;
-        if (!budget.take(costOf(runInfo, runSize - size), what))
-            return Taken::Unchanged;
+        if (const Try::Begun begun = begin(0, costOf(runInfo, runSize - size)); begun != Try::Begun::Go)
+            return begun == Try::Begun::LeftOut ? Taken::Unchanged : Taken::Failed;
         if (!appendTo(mine.get(), size, run.get(), size, runSize - size)) {
-            *failure = QStringLiteral("%1 nejde zapsat").arg(QFile::decodeName(relative));
+            *failure = notWritten;
             return Taken::Failed;
         }
         return Taken::Written;
@@ -499,31 +677,49 @@ Taken takeTranscript(int from, int into, const QByteArray &relative, const Agent
         qCWarning(logAgentStateIntake) << "a resumed session changed since the run got it, not taken in:" << relative;
         return Taken::Unchanged;
     }
+    // Begun by an earlier try, which may have been cut short anywhere, in
+    // the middle of a line too: whatever it got to stays, the rest follows.
+    if (const Append *earlier = manifest.appendOf(relative); earlier && earlier->from >= at && size >= earlier->from) {
+        const qint64 start = earlier->from;
+        const qint64 there = std::min(size - start, added);
+        if (StateFiles::sameRange(mine.get(), start, run.get(), at, there)) {
+            if (there == added)
+                return Taken::Unchanged;
+            if (size == start + there) {
+                if (!appendTo(mine.get(), size, run.get(), at + there, added - there)) {
+                    *failure = notWritten;
+                    return Taken::Failed;
+                }
+                return Taken::Written;
+            }
+        }
+    }
     // Taken in before (right after the copy, or after what the user's own
     // program added meanwhile).
     if (size >= at + added
         && (StateFiles::sameRange(mine.get(), at, run.get(), at, added)
             || (size > at + added && StateFiles::sameRange(mine.get(), size - added, run.get(), at, added))))
         return Taken::Unchanged;
-    if (!budget.take(costOf(runInfo, added), what))
-        return Taken::Unchanged;
+    if (const Try::Begun begun = begin(size, costOf(runInfo, added)); begun != Try::Begun::Go)
+        return begun == Try::Begun::LeftOut ? Taken::Unchanged : Taken::Failed;
     if (!appendTo(mine.get(), size, run.get(), at, added)) {
-        *failure = QStringLiteral("%1 nejde zapsat").arg(QFile::decodeName(relative));
+        *failure = notWritten;
         return Taken::Failed;
     }
     return Taken::Written;
 }
 
-Taken takeTranscripts(int from, int into, const Manifest &manifest, Budget &budget, QString *failure)
+Taken takeTranscripts(int from, int into, Try &attempt, QString *failure)
 {
     Taken outcome = Taken::Unchanged;
+    const Manifest &manifest = attempt.manifest;
     for (const QByteArray &relative : transcriptsOf(from, manifest)) {
         const AgentStateIntake::Copied *copied = nullptr;
         for (const AgentStateIntake::Copied &copy : manifest.start.copied) {
             if (copy.path == relative)
                 copied = &copy;
         }
-        const Taken taken = takeTranscript(from, into, relative, copied, manifest, budget, failure);
+        const Taken taken = takeTranscript(from, into, relative, copied, attempt, failure);
         if (taken == Taken::Failed)
             return Taken::Failed;
         if (taken == Taken::Written)
@@ -532,7 +728,7 @@ Taken takeTranscripts(int from, int into, const Manifest &manifest, Budget &budg
     return outcome;
 }
 
-// --- history ---------------------------------------------------------------
+// --- history -----------------------------------------------------------------
 
 // Whether a history line is the run's own: Claude Code's says the folder
 // (`project`), Codex's the session (`session_id`).
@@ -546,8 +742,22 @@ bool ownLine(const Json &line, const Manifest &manifest)
                                        : manifest.start.sessions.contains(value);
 }
 
-Taken takeHistory(int from, int into, const Manifest &manifest, Budget &budget, QString *failure)
+// Writes `bytes` at the end of the user's history, which ends at `size`;
+// what a failed write added is cut off again, so that no half line stays
+// for the user's own program to write after.
+bool appendLines(int mine, qint64 size, const QByteArray &bytes)
 {
+    if (StateFiles::writeAll(mine, bytes) && ::fsync(mine) == 0)
+        return true;
+    struct stat now {};
+    if (::fstat(mine, &now) == 0 && now.st_size > size && now.st_size <= size + bytes.size())
+        (void)::ftruncate(mine, off_t(size));
+    return false;
+}
+
+Taken takeHistory(int from, int into, Try &attempt, QString *failure)
+{
+    const Manifest &manifest = attempt.manifest;
     QByteArray run;
     if (readFile(from, "history.jsonl", s_historyBytes, &run) != Read::Ok)
         return Taken::Unchanged;
@@ -562,33 +772,73 @@ Taken takeHistory(int from, int into, const Manifest &manifest, Budget &budget, 
     }
     if (added.isEmpty())
         return Taken::Unchanged;
-    const Fd mine(
-        ::openat(into, "history.jsonl", O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    QByteArray base;
+    QString refusal;
+    const Fd holder = holderOf(into, manifest, "history.jsonl", &base, &refusal, failure);
+    if (!holder.valid()) {
+        if (!refusal.isEmpty()) {
+            refuse(attempt, "history.jsonl", refusal);
+            return Taken::Unchanged;
+        }
+        return Taken::Failed;
+    }
+    const Fd mine(::openat(holder.get(), base.constData(),
+                           O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     struct stat info {};
     if (!mine.valid() || ::fstat(mine.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         *failure = QStringLiteral("history.jsonl nejde přečíst");
         return Taken::Failed;
     }
+    const qint64 size = info.st_size;
+    const auto read = [&mine](qint64 at, qint64 length, QByteArray *bytes) {
+        bytes->resize(qsizetype(length));
+        return ::pread(mine.get(), bytes->data(), size_t(length), off_t(at)) == ssize_t(length);
+    };
+    // Begun by an earlier try, which may have been cut short in the middle
+    // of a line: the rest of it.
+    if (const Append *earlier = manifest.appendOf("history.jsonl"); earlier && size >= earlier->from) {
+        const qint64 start = earlier->from;
+        QByteArray before;
+        QByteArray ours = added;
+        if (start > 0 && read(start - 1, 1, &before) && before != "\n")
+            ours.prepend('\n');
+        const qint64 there = std::min<qint64>(size - start, ours.size());
+        QByteArray written;
+        if (read(start, there, &written) && written == ours.left(qsizetype(there))) {
+            if (there == ours.size())
+                return Taken::Unchanged;
+            if (size == start + there) {
+                if (!appendLines(mine.get(), size, ours.mid(qsizetype(there)))) {
+                    *failure = QStringLiteral("history.jsonl nejde zapsat");
+                    return Taken::Failed;
+                }
+                return Taken::Written;
+            }
+        }
+    }
     // Taken in before: the lines stand together near its end (the user's
     // own program may have added some after them meanwhile).
-    const qint64 size = info.st_size;
     const qint64 window = std::min<qint64>(size, added.size() + s_historyLookBack);
-    QByteArray tail(qsizetype(window), Qt::Uninitialized);
-    if (::pread(mine.get(), tail.data(), size_t(window), off_t(size - window)) != ssize_t(window)) {
+    QByteArray tail;
+    if (!read(size - window, window, &tail)) {
         *failure = QStringLiteral("history.jsonl nejde přečíst");
         return Taken::Failed;
     }
     if (tail.contains(added))
         return Taken::Unchanged;
-    if (!budget.take(added.size(), QStringLiteral("Historie příkazů")))
-        return Taken::Unchanged;
     if (!tail.isEmpty() && !tail.endsWith('\n'))
         added.prepend('\n');
     tail.clear();
-    if (!StateFiles::writeAll(mine.get(), added) || ::fsync(mine.get()) != 0) {
-        struct stat now {};
-        if (::fstat(mine.get(), &now) == 0 && now.st_size > size && now.st_size <= size + added.size())
-            (void)::ftruncate(mine.get(), off_t(size));
+    switch (attempt.begin("history.jsonl", size, added.size(), QStringLiteral("Historie příkazů"))) {
+    case Try::Begun::Go:
+        break;
+    case Try::Begun::LeftOut:
+        return Taken::Unchanged;
+    case Try::Begun::Unrecorded:
+        *failure = QStringLiteral("záznam běhu nejde zapsat");
+        return Taken::Failed;
+    }
+    if (!appendLines(mine.get(), size, added)) {
         *failure = QStringLiteral("history.jsonl nejde zapsat");
         return Taken::Failed;
     }
@@ -703,14 +953,12 @@ Taken takeConfig(int from, const QString &run, const QString &config, const QStr
         qCWarning(logAgentStateIntake) << "Claude Code's lock on its configuration is not taken:" << config
                                        << int(lock.outcome());
         if (lock.mayComeLater()) {
-            *failure = QStringLiteral("počítadla Claude Code z běhu zatím nejdou zapsat do %1, protože %2")
-                           .arg(config, lock.reason());
+            *failure = lock.reason();
             return Taken::Failed;
         }
         // No holder ever releases it: another try would meet it too.
         if (notes)
-            notes->append(QStringLiteral("Počítadla Claude Code a poslední relaci složky z tohoto běhu jsem "
-                                         "nezapsal do %1, protože %2.")
+            notes->append(QStringLiteral("Počítadla a údaje o pracovní složce z tohoto běhu jsem nezapsal do %1: %2.")
                               .arg(config, lock.reason()));
         return Taken::Unchanged;
     }
@@ -767,17 +1015,39 @@ Taken takeLogin(int from, const Manifest &manifest)
 // --- what no step takes ------------------------------------------------------
 
 // Removes from the run's state what no step takes (debug logs, file
-// history, caches, links to the user's entries...), so that an intake that
-// cannot finish does not hold the runtime folder full.
-void freeTheRest(int state, const QString &tool)
+// history, caches, links to the user's entries, other projects' sessions,
+// sessions it did not report...), so that an intake that cannot finish
+// does not hold the runtime folder full.
+void freeTheRest(int state, const Manifest &manifest)
 {
+    const bool claudeCode = claude(manifest.start.tool);
     const QList<QByteArray> kept =
-        claude(tool) ? QList<QByteArray>{"projects", "history.jsonl", ".claude.json", ".credentials.json"}
-                     : QList<QByteArray>{"sessions", "history.jsonl", "auth.json"};
+        claudeCode ? QList<QByteArray>{"projects", "history.jsonl", ".claude.json", ".credentials.json"}
+                   : QList<QByteArray>{"sessions", "history.jsonl", "auth.json"};
     for (const QByteArray &name : namesIn(state)) {
         if (!kept.contains(name))
             AgentPrivateState::removeAt(state, name);
     }
+    const QList<QByteArray> transcripts = transcriptsOf(state, manifest);
+    const std::function<void(int, const QByteArray &, int)> prune = [&](int at, const QByteArray &relative,
+                                                                        int levels) {
+        for (const QByteArray &name : namesIn(at)) {
+            const QByteArray path = relative + '/' + name;
+            const bool holds = std::any_of(transcripts.begin(), transcripts.end(),
+                                           [&path](const QByteArray &t) { return t.startsWith(path + '/'); });
+            if (holds && levels > 0) {
+                const Fd sub = openFolder(at, name.constData());
+                if (sub.valid())
+                    prune(sub.get(), path, levels - 1);
+            } else if (!holds && !transcripts.contains(path)) {
+                AgentPrivateState::removeAt(at, name);
+            }
+        }
+    };
+    const QByteArray top = claudeCode ? QByteArrayLiteral("projects") : QByteArrayLiteral("sessions");
+    const Fd folder = openFolder(state, top.constData());
+    if (folder.valid())
+        prune(folder.get(), top, claudeCode ? 1 : 3);
 }
 
 } // namespace
@@ -809,14 +1079,74 @@ QStringList AgentStateIntake::projectKeys()
 
 QByteArray AgentStateIntake::projectName(const QString &path)
 {
-    // As Claude Code names it: every character but an ASCII letter or digit
-    // becomes "-".
-    QByteArray name = path.toUtf8();
-    for (char &c : name) {
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            c = '-';
+    // As Claude Code names it: each UTF-16 unit but an ASCII letter or digit
+    // becomes "-" (a letter outside the basic plane two); a long name is cut
+    // and told apart by a hash of the whole path, its string hash (31 times
+    // the hash so far plus the unit, in 32 bits) as a magnitude in base 36.
+    QByteArray name(path.size(), '-');
+    qint32 hash = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t unit = path.at(i).unicode();
+        hash = qint32(quint32(hash) * 31U + unit);
+        if ((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9'))
+            name[i] = char(unit);
     }
-    return name;
+    if (name.size() <= projectNameLength)
+        return name;
+    name.truncate(projectNameLength);
+    return name + '-' + QByteArray::number(std::abs(qint64(hash)), 36);
+}
+
+QList<QByteArray> AgentStateIntake::followedEntries(const QString &tool)
+{
+    return claude(tool) ? QList<QByteArray>{"projects", "history.jsonl"}
+                        : QList<QByteArray>{"sessions", "history.jsonl"};
+}
+
+QString AgentStateIntake::userEntry(const QString &state, const QByteArray &name, const QString &home,
+                                    const QStringList &folders, QString *refusal)
+{
+    const QString entry = state + QLatin1Char('/') + QFile::decodeName(name);
+    const QFileInfo info(entry);
+    if (!info.isSymLink())
+        return {};
+    const bool file = name.endsWith(".jsonl");
+    QString target = info.canonicalFilePath();
+    if (target.isEmpty() && file && !QFileInfo(info.symLinkTarget()).isSymLink()) {
+        // A history the user's program has not made yet: made where the
+        // link leads, in a folder that is there.
+        const QString folder = QFileInfo(QFileInfo(info.symLinkTarget()).absolutePath()).canonicalFilePath();
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            target = folder + QLatin1Char('/') + QFileInfo(info.symLinkTarget()).fileName();
+    }
+    const auto refused = [refusal](const QString &why) {
+        if (refusal)
+            *refusal = why;
+        return QString();
+    };
+    if (target.isEmpty())
+        return refused(QStringLiteral("%1 vede na %2, které neexistuje").arg(entry, info.symLinkTarget()));
+    const QFileInfo end(target);
+    if (end.exists() && (file ? !end.isFile() : !end.isDir()))
+        return refused(QStringLiteral("%1 vede na %2, které není %3")
+                           .arg(entry, target, file ? QStringLiteral("soubor") : QStringLiteral("složka")));
+    // Examined like any place the app writes to.
+    if (Paths::liesIn(home, target))
+        return refused(QStringLiteral("%1 vede do domovské složky nebo nad ni (%2)").arg(entry, target));
+    for (const QString &folder : folders) {
+        if (!folder.isEmpty() && Paths::liesIn(target, folder))
+            return refused(QStringLiteral("%1 vede do pracovní složky úkolu (%2)").arg(entry, target));
+    }
+    for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
+        if (target.contains(fragment))
+            return refused(QStringLiteral("%1 vede mezi přihlašovací údaje (%2)").arg(entry, target));
+    }
+    for (const CredentialStoreIndex::Place &place :
+         CredentialStoreIndex::placesNow(SouboryBridge::zakazaneCesty(), home)) {
+        if (Paths::liesIn(target, place.path))
+            return refused(QStringLiteral("%1 vede mezi přihlašovací údaje (%2)").arg(entry, target));
+    }
+    return target;
 }
 
 void AgentStateIntake::removeTemporaries(const QString &folder)
@@ -847,7 +1177,9 @@ void AgentStateIntake::removeTemporaries(const QString &folder)
 
 bool AgentStateIntake::writeStart(const QString &run, const Start &start)
 {
-    return saveManifest(run, Manifest{start, {}});
+    Manifest manifest;
+    manifest.start = start;
+    return saveManifest(run, manifest);
 }
 
 bool AgentStateIntake::takeIn(const QString &run, QString *failure, QStringList *notes, const QStringList &reported,
@@ -860,17 +1192,17 @@ bool AgentStateIntake::takeIn(const QString &run, QString *failure, QStringList 
         qCWarning(logAgentStateIntake) << "a run's state could not be taken in, kept for another try:" << run << why;
         return false;
     };
+    const auto notTaken = [](const QString &why) { return QStringLiteral("stav se nepodařilo převzít (%1)").arg(why); };
     const Fd runFolder = openPath(run);
     QByteArray bytes;
     if (!runFolder.valid() || readFile(runFolder.get(), manifestName, 1024 * 1024, &bytes) != Read::Ok)
-        return fail(QStringLiteral("chybí záznam běhu"));
+        return fail(notTaken(QStringLiteral("chybí záznam běhu")));
     std::optional<Manifest> manifest = decode(bytes);
     if (!manifest)
-        return fail(QStringLiteral("záznam běhu je poškozený"));
+        return fail(notTaken(QStringLiteral("záznam běhu je poškozený")));
     const Fd from = openFolder(runFolder.get(), "state");
     if (!from.valid())
         return true; // nothing of the run's is left
-    freeTheRest(from.get(), manifest->start.tool);
     // The sessions the run reported are recorded before any step, for a
     // later try to know them too.
     bool more = false;
@@ -881,50 +1213,72 @@ bool AgentStateIntake::takeIn(const QString &run, QString *failure, QStringList 
         }
     }
     if (more && !saveManifest(run, *manifest))
-        return fail(QStringLiteral("záznam běhu nejde zapsat"));
+        return fail(notTaken(QStringLiteral("záznam běhu nejde zapsat")));
+    freeTheRest(from.get(), *manifest);
     // The user's state folder, made should it be missing (a first run).
     Fd into = openPath(manifest->start.state);
     if (!into.valid() && errno == ENOENT && ::mkdir(QFile::encodeName(manifest->start.state).constData(), 0700) == 0)
         into = openPath(manifest->start.state);
     if (!into.valid())
-        return fail(QStringLiteral("složku %1 nejde otevřít").arg(manifest->start.state));
+        return fail(notTaken(QStringLiteral("složku %1 nejde otevřít").arg(manifest->start.state)));
 
-    Budget budget{AgentStateIntake::budget, notes};
+    Try attempt{run, *manifest, notes, {}};
+    const QString program = claude(manifest->start.tool) ? QStringLiteral("Claude Code") : QStringLiteral("Codex");
     struct Step {
         const char *name;
         std::function<Taken(QString *)> run;
+        QString told; // what was not taken in when it fails, with %1 for the cause
     };
     const std::vector<Step> steps = {
-        {"transcripts", [&](QString *why) { return takeTranscripts(from.get(), into.get(), *manifest, budget, why); }},
-        {"history", [&](QString *why) { return takeHistory(from.get(), into.get(), *manifest, budget, why); }},
+        {"transcripts", [&](QString *why) { return takeTranscripts(from.get(), into.get(), attempt, why); },
+         QStringLiteral(
+             "přepis relace se nepodařilo uložit k agentovi (%1), takže tvůj vlastní %2 relaci zatím nenajde")
+             .arg(QStringLiteral("%1"), program)},
+        {"history", [&](QString *why) { return takeHistory(from.get(), into.get(), attempt, why); },
+         QStringLiteral("do historie příkazů se nepodařilo zapsat (%1)")},
         {"config",
          [&](QString *why) {
              return !claude(manifest->start.tool) || manifest->start.config.isEmpty()
                         ? Taken::Unchanged
                         : takeConfig(from.get(), run, manifest->start.config, manifest->start.folders, lockWait, notes,
                                      why);
-         }},
-        {"login", [&](QString *) { return takeLogin(from.get(), *manifest); }},
+         },
+         QStringLiteral("počítadla a údaje o pracovní složce se nepodařilo zapsat do %1 (%2)")
+             .arg(manifest->start.config, QStringLiteral("%1"))},
+        {"login", [&](QString *) { return takeLogin(from.get(), *manifest); }, QString()},
     };
     // A step that wrote is recorded before the next one starts; one that
     // changed nothing is recorded with it, or when a later step fails. Each
-    // step is idempotent by content as well, so a record that could not be
-    // saved (a full runtime folder) costs a look, never a second copy.
+    // step is idempotent by content as well, and records where it began
+    // each append, so a try cut short costs a look, never a second copy.
     bool recordBehind = false;
     for (const Step &step : steps) {
         if (manifest->done.contains(step.name))
             continue;
+        reason.clear();
         const Taken taken = step.run(&reason);
         if (taken == Taken::Failed) {
             if (recordBehind)
                 saveManifest(run, *manifest);
-            return fail(reason);
+            if (reason.isEmpty())
+                reason = QStringLiteral("neznámá chyba");
+            // What an earlier step did take in is said too: the user's own
+            // program finds it.
+            const QByteArray entry = claude(manifest->start.tool) ? "projects" : "sessions";
+            const bool transcripts = manifest->done.contains("transcripts") && !attempt.told.contains(entry);
+            const bool history = manifest->done.contains("history") && !attempt.told.contains("history.jsonl");
+            const QString saved = transcripts && history ? QStringLiteral("přepis relace a historie příkazů jsou "
+                                                                          "uložené, ale ")
+                                  : transcripts          ? QStringLiteral("přepis relace je uložený, ale ")
+                                  : history              ? QStringLiteral("historie příkazů je uložená, ale ")
+                                                         : QString();
+            return fail(step.told.isEmpty() ? notTaken(reason) : saved + step.told.arg(reason));
         }
         manifest->done.append(step.name);
         recordBehind = true;
         if (taken == Taken::Written) {
             if (!saveManifest(run, *manifest))
-                return fail(QStringLiteral("záznam běhu nejde zapsat"));
+                return fail(notTaken(QStringLiteral("záznam běhu nejde zapsat")));
             recordBehind = false;
         }
     }

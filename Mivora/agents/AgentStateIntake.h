@@ -24,11 +24,17 @@
 /// hooks, plugins, servers, feature caches, ids...).
 ///
 /// What is taken of one run is bounded (`budget`, counted by size and by
-/// allocated blocks alike) and streamed, never held whole. Every step is
-/// idempotent by content (what is already in the user's file is not added
-/// again) and appends without reading the user's whole file; the manifest
-/// records the steps done so that a later try skips them. The run's folder
-/// is read through descriptors without following a link.
+/// allocated blocks alike, over every try of the run) and streamed, never
+/// held whole. Every step is idempotent by content (what is already in the
+/// user's file is not added again) and appends without reading the user's
+/// whole file; the manifest records the steps done so that a later try
+/// skips them, and, before each append, where the user's file ended, so
+/// that a try the app did not live to finish is completed, never repeated.
+/// The run's folder is read through descriptors without following a link.
+///
+/// Where the user keeps the sessions or the history behind a link of their
+/// own (a link manager, a bigger disk), the intake writes where it leads,
+/// once that place is examined like any the app writes to (`userEntry`).
 class AgentStateIntake
 {
 public:
@@ -40,15 +46,24 @@ public:
         QByteArray tail;
     };
 
+    /// A link of the user's (an entry of the user's state that is a link)
+    /// and where it led when the run was made.
+    struct Link {
+        QByteArray name;
+        QString target;
+    };
+
     /// What the app knew of the user's state when it made the private one.
     struct Start {
         QString tool;
         QString state;        // the user's state folder, resolved
         QString config;       // Claude Code: ~/.claude.json, resolved
+        QString home;         // the user's home, resolved
         QByteArray login;     // the hash of the user's login file then; empty: none
         QStringList folders;  // the run's working folder, as given and resolved
         QStringList sessions; // the sessions it resumed or reported
         QList<Copied> copied;
+        QList<Link> links; // the user's entries kept behind links of their own
     };
 
     /// The manifest of the run in `run`, beside its state folder.
@@ -56,21 +71,38 @@ public:
 
     /// Takes in the run in `run`, with the sessions it reported. False,
     /// with the reason, when a step failed; the steps done are not done
-    /// again at the next try. `notes` gets what the user should be told
-    /// (what was left out). Claude Code's lock on its configuration is
-    /// waited for as `lockWait` says: what its holder still keeps then is
-    /// left for another try, and what a lock that no holder releases keeps
-    /// out is left out, with a note.
+    /// again at the next try. `failure` then says what was not taken in and
+    /// why, in Czech words that fit after "z tohoto běhu" or a count of
+    /// runs. `notes` gets what the user should be told (what was left out,
+    /// a place the intake does not write to).
+    /// Claude Code's lock on its configuration is waited for as `lockWait`
+    /// says: what its holder still keeps then is left for another try, and
+    /// what a lock that no holder releases keeps out is left out, with a
+    /// note.
     static bool takeIn(const QString &run, QString *failure, QStringList *notes = nullptr,
                        const QStringList &reported = {},
                        const StateFiles::Wait &lockWait = StateFiles::Wait::upTo(StateFiles::ConfigLock::s_wait));
+
+    /// The entries of the user's state a run of `tool` writes and the
+    /// intake takes in, which the user may keep behind a link of their own.
+    static QList<QByteArray> followedEntries(const QString &tool);
+
+    /// Where the user keeps the entry `name` of the state folder `state`
+    /// (resolved) when it is a link: where that leads, resolved (for a file,
+    /// its folder resolved). Empty when the entry is no link. Empty, with
+    /// `refusal` saying why in Czech, when that place is none the app writes
+    /// to: a credential store or a place in one, the home or a folder above
+    /// it, the run's working folder (`folders`) or a place in it, or nothing
+    /// that is there.
+    static QString userEntry(const QString &state, const QByteArray &name, const QString &home,
+                             const QStringList &folders, QString *refusal);
 
     /// A hash of a login file's content (to tell whether it changed).
     static QByteArray hashOf(const QByteArray &content);
 
     /// How many bytes of a tail the hash of a copied transcript covers.
     static constexpr qint64 tailBytes = 64 * 1024;
-    /// What one run may bring back, in bytes.
+    /// What one run may bring back, in bytes, over all its tries.
     static constexpr qint64 budget = 256LL * 1024 * 1024;
 
     /// The keys of ~/.claude.json taken from a run: at the top, and of the
@@ -78,8 +110,12 @@ public:
     static QStringList configKeys();
     static QStringList projectKeys();
 
-    /// Claude Code's project folder name for the working folder `path`.
+    /// Claude Code's project folder name for the working folder `path`:
+    /// each UTF-16 unit but an ASCII letter or digit becomes "-"; a name
+    /// longer than `projectNameLength` is cut there and gets "-" and a hash
+    /// of the whole path.
     static QByteArray projectName(const QString &path);
+    static constexpr qsizetype projectNameLength = 200;
 
     /// Removes what a write of this app beside the user's state left
     /// (".<name>.mivora-<pid>-<n>") when the process that made it is gone.

@@ -358,8 +358,8 @@ QString ConfigLock::reason() const
         return QString();
     case Outcome::Busy:
         return m_waitedMs < 1000
-                   ? QStringLiteral("jiný program ho právě zamyká (zámek %1)").arg(lock)
-                   : QStringLiteral("jiný program ho zamyká déle než %1 s (zámek %2)").arg(m_waitedMs / 1000).arg(lock);
+                   ? QStringLiteral("jiný program právě drží jeho zámek %1").arg(lock)
+                   : QStringLiteral("jiný program drží jeho zámek %1 déle než %2 s").arg(lock).arg(m_waitedMs / 1000);
     case Outcome::NotALock: {
         const QString what = S_ISLNK(m_found)   ? QStringLiteral("odkaz")
                              : S_ISREG(m_found) ? QStringLiteral("soubor")
@@ -368,12 +368,12 @@ QString ConfigLock::reason() const
             .arg(lock, what);
     }
     case Outcome::Stuck:
-        return QStringLiteral("jeho zámek %1 zůstal po programu, který skončil, a nejde odstranit (%2)")
+        return QStringLiteral("jeho zámek %1 zůstal po programu, který skončil, a nejde odstranit: %2")
             .arg(lock, systemErrorText(m_error));
     case Outcome::CannotMake:
-        return QStringLiteral("jeho zámek %1 nejde vytvořit (%2)").arg(lock, systemErrorText(m_error));
+        return QStringLiteral("jeho zámek %1 nejde vytvořit: %2").arg(lock, systemErrorText(m_error));
     case Outcome::Stopped:
-        return QStringLiteral("jiný program ho právě zamyká (zámek %1) a aplikace končí").arg(lock);
+        return QStringLiteral("jiný program právě drží jeho zámek %1 a aplikace končí").arg(lock);
     }
     return QString();
 }

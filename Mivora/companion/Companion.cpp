@@ -105,6 +105,14 @@ AgentStatus zjistuji()
     return AgentStatus{false, std::nullopt, std::nullopt, std::string("Zjišťuji…")};
 }
 
+QCoro::Task<> agentStatePlacesKnown(QPointer<AgentRunner> runner)
+{
+    if (!runner)
+        co_return;
+    QCoro::Task<> known = runner->statePlacesKnown();
+    co_await std::move(known);
+}
+
 } // namespace
 
 Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Environment prostredi, QObject *parent)
@@ -209,8 +217,15 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Environment prostr
                                [slaby] { return slaby && slaby->m_stavClauda.installed; })));
     m_nastroje.watch(this, &Companion::stavCodexuChanged);
     m_nastroje.watch(this, &Companion::stavClaudaChanged);
-    m_nastroje.add(std::make_unique<FileTools>(
-        *m_slozky, *m_integrations, prostredi.fileBridges.value_or(FileTools::Bridges::real())));
+    {
+        auto fileTools = std::make_unique<FileTools>(*m_slozky, *m_integrations,
+                                                     prostredi.fileBridges.value_or(FileTools::Bridges::real()));
+        // No file or command of the phone's before the bridges know where
+        // the user's login shell keeps the agents' state, which they hide.
+        fileTools->setReadiness(
+            [runner = QPointer<AgentRunner>(m_agenti.get())] { return agentStatePlacesKnown(runner); });
+        m_nastroje.add(std::move(fileTools));
+    }
     m_nastroje.add(std::make_unique<MailTools>(*m_integrations, *m_mailAccounts, *m_smtpMail, *m_mailBridge,
                                                          *m_schvalovani,
                                                          [slaby] { return slaby && slaby->m_postaDostupna; }));
@@ -422,6 +437,11 @@ QCoro::Task<> Companion::poZmenePrepinacu()
 QCoro::Task<> Companion::spust()
 {
     QPointer<Companion> self(this);
+
+    // Read from the user's login shell before anything else: the file and
+    // terminal tools wait for it (a phone's call may come as soon as the
+    // identity is loaded), the agents' status needs it too.
+    startDetached(m_agenti->statePlacesKnown(), "agents' state places");
 
     connectVoice();
 

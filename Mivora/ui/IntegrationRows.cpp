@@ -33,6 +33,13 @@ IntegrationRow radekAgenta(const char *symbol, const char *nazev, const char *to
     if (stav.installed && stav.version && !stav.version->empty()) {
         r.detail = QString::fromStdString(*stav.version);
         r.detailIsKey = false;
+    }
+    // Usable, with something the user should know (the login shell could
+    // not be read, so the program may not be theirs): said after the version.
+    if (stav.installed && stav.problem && !stav.problem->empty()) {
+        r.detail =
+            (r.detailIsKey ? QString() : r.detail + QStringLiteral(" · ")) + QString::fromStdString(*stav.problem);
+        r.detailIsKey = false;
     } else if (!stav.installed && stav.source && stav.problem && !stav.problem->empty()) {
         r.detail = QString::fromStdString(*stav.problem);
         r.detailIsKey = false;

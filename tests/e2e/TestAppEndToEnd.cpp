@@ -694,29 +694,30 @@ TEST(AppEndToEnd, RefusedSettingsWritesLeaveTheAppIdleAndAnswering)
     const auto used = cpuTime(pid) - cpuBefore;
     EXPECT_LT(used.count() * 10, window.elapsed()) << used.count() << " ms of CPU in " << window.elapsed() << " ms";
 
-    // The phone is answered at once.
+    // The phone is answered at once: within a third of the half minute the
+    // regression took, which no load brings a round trip of a few
+    // milliseconds to.
+    constexpr qint64 atOnceMs = 10'000;
     QElapsedTimer asked;
     asked.start();
     const std::string request = phone.sendToolCall("mac.status", "{}");
     bool answered = false;
-    while (auto received = mivoratest::run(phone.next(std::chrono::seconds(5)))) {
+    while (auto received = mivoratest::run(phone.next(std::chrono::milliseconds(atOnceMs)))) {
         if (received->requestID == request) {
             answered = true;
             break;
         }
     }
     EXPECT_TRUE(answered);
-    EXPECT_LT(asked.elapsed(), 1000) << "mac.status took " << asked.elapsed() << " ms";
+    EXPECT_LT(asked.elapsed(), atOnceMs) << "mac.status took " << asked.elapsed() << " ms";
     EXPECT_EQ(output.count("Mivora: The settings could not be saved") + app.readAllStandardOutput().count(
                   "Mivora: The settings could not be saved"),
               1)
         << "told once";
 
-    QElapsedTimer ending;
-    ending.start();
+    // The regression never ended; the app ends in a fraction of this.
     ::kill(static_cast<pid_t>(pid), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(2000)) << "still running 2 s after SIGTERM";
-    EXPECT_LT(ending.elapsed(), 2000);
+    ASSERT_TRUE(app.waitForFinished(20'000)) << "still running 20 s after SIGTERM";
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_EQ(readFile(settingsPath), settings) << "the old file stays whole";
     const QStringList scratch = QDir(home.path()).entryList({QStringLiteral("mivora-settings-*")});

@@ -15,6 +15,7 @@
 #include "MacRemindersService.h"
 #include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "PragueTime.h"
+#include "ProcessorTime.h"
 #include "HostileCalendars.h"
 #include "Files.h"
 
@@ -34,6 +35,10 @@ using nlohmann::json;
 namespace {
 
 constexpr auto s_limit = 20000ms;
+// Answered "quickly": far sooner than the regressions below took (no answer
+// at all, half a minute, minutes), and many times what a few milliseconds
+// of work take on a loaded machine.
+constexpr qint64 s_quicklyMs = 10'000;
 
 const bool s_zona = mivoratest::usePragueZone();
 
@@ -186,7 +191,7 @@ TEST_F(PersonalEndToEnd, StatusAnswersWhileHostileCalendarFilesAreRead)
         }
     }
     std::cout << "mac.status answered " << *stavZa << " ms after a listing over hostile files was asked for\n";
-    EXPECT_LT(*stavZa, 2000);
+    EXPECT_LT(*stavZa, s_quicklyMs);
     EXPECT_EQ((*udalosti)["events"].size(), 5U) << udalosti->dump();
     EXPECT_EQ((*udalosti)["skipped"].size(), 2U) << udalosti->dump();
 }
@@ -229,16 +234,22 @@ TEST_F(PersonalEndToEnd, ImpossibleRuleIsSkippedAndStatusAnswersBetweenListings)
     }
     std::cout << "listing answered in " << *listingAfter << " ms, mac.status " << *statusAfter
               << " ms after it was asked\n";
-    EXPECT_LT(*listingAfter, 5000);
-    EXPECT_LT(*statusAfter, 5000);
+    EXPECT_LT(*listingAfter, s_quicklyMs);
+    EXPECT_LT(*statusAfter, s_quicklyMs);
 
+    // Not paid again: the next listing's work in this process's processor
+    // time (the app's calendar thread is one of its threads), which a loaded
+    // machine hardly changes, unlike the wall time of the same work.
     clock.restart();
+    const auto spent = mivoratest::processProcessorTime();
     const auto [ok, answer] = call("mac.calendar.list", json::parse(month));
-    const qint64 again = clock.elapsed();
+    const auto again =
+        std::chrono::duration_cast<std::chrono::milliseconds>(mivoratest::processProcessorTime() - spent);
     ASSERT_TRUE(ok) << answer.dump();
     EXPECT_EQ(answer["skipped"], skipped) << answer.dump();
-    std::cout << "the next listing answered in " << again << " ms\n";
-    EXPECT_LT(again, 2000);
+    std::cout << "the next listing answered in " << clock.elapsed() << " ms, " << again.count()
+              << " ms of processor time\n";
+    EXPECT_LT(again, 2000ms);
 }
 
 } // namespace

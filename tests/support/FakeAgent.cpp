@@ -55,6 +55,23 @@ void FakeAgent::addEnvironment(const QString &key, const QString &value)
         std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{m_environment, m_slozka.path(), QStringList()});
 }
 
+void FakeAgent::exportInLoginShell(const QList<std::pair<QString, QString>> &variables)
+{
+    // Run as the login shell is ("-ilc" and the app's command): exports,
+    // then runs the command.
+    QString script = QStringLiteral("#!/bin/sh\n");
+    for (const auto &[name, value] : variables) {
+        script += QStringLiteral("export %1='%2'\n").arg(name, value);
+        m_environment.remove(name);
+    }
+    script += QStringLiteral("exec /bin/sh -c \"$2\"\n");
+    QDir(m_slozka.path()).mkpath(QStringLiteral("login"));
+    const QString shell = m_slozka.filePath(QStringLiteral("login/sh"));
+    zapis(shell, script);
+    QFile::setPermissions(shell, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    addEnvironment(QStringLiteral("SHELL"), shell);
+}
+
 FakeAgent::~FakeAgent() = default;
 
 void FakeAgent::confine(AgentRunnerEnvironment &appEnvironment) const

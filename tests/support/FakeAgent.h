@@ -3,12 +3,14 @@
 #include "AgentRunnerEnvironment.h"
 #include "ShellEnvironment.h"
 
+#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <utility>
 
 /// Fake coding-agent programs on a search path of their own. Each installed
 /// program ("codex", "claude") is a small shell script that answers
@@ -30,6 +32,10 @@ public:
     [[nodiscard]] QString project() const;
     /// Adds a variable to the user's environment; call before shell() is used.
     void addEnvironment(const QString &key, const QString &value);
+    /// The user's login shell exports `variables`, as ~/.profile would, and
+    /// the app's own environment has none of them; call before shell() is
+    /// used.
+    void exportInLoginShell(const QList<std::pair<QString, QString>> &variables);
     /// Lets a confined fake agent read the fixtures and write its records.
     void confine(AgentRunnerEnvironment &appEnvironment) const;
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <algorithm>
@@ -235,17 +236,49 @@ QCoro::Task<QStringList> ShellEnvironment::packageManagerBins(QString zakladniCe
     co_return slozky;
 }
 
-QCoro::Task<QString> ShellEnvironment::loginPATH()
+void ShellEnvironment::releaseWaiting()
 {
-    std::optional<QString> ulozena;
+    QList<OneShot<std::monostate>> waiting;
     {
         QMutexLocker lock(&m_zamek);
-        ulozena = m_cache; // a copy: co_return of a member would move out of it
+        m_computing = false;
+        waiting = std::exchange(m_waiting, {});
     }
-    if (ulozena)
-        co_return *ulozena;
+    for (const OneShot<std::monostate> &caller : std::as_const(waiting))
+        caller.resolve({});
+}
+
+QCoro::Task<QString> ShellEnvironment::loginPATH()
+{
+    // One computation at a time: the login shell and the package managers
+    // run once, however many callers come while they run (at the app's
+    // start, the agents' status, the state their variables name and the
+    // first tool call all ask at once).
+    while (true) {
+        std::optional<QString> ulozena;
+        std::optional<OneShot<std::monostate>> computed;
+        {
+            QMutexLocker lock(&m_zamek);
+            ulozena = m_cache; // a copy: co_return of a member would move out of it
+            if (!ulozena && m_computing) {
+                computed.emplace();
+                m_waiting.append(*computed);
+            } else if (!ulozena) {
+                m_computing = true;
+            }
+        }
+        if (ulozena)
+            co_return *ulozena;
+        if (!computed)
+            break;
+        co_await computed->wait();
+    }
+    // Also when this computation never ends (its task destroyed midway):
+    // a waiting caller then computes itself.
+    const auto release = qScopeGuard([this] { releaseWaiting(); });
     QStringList polozky;
     QProcessEnvironment printed;
+    QString problem;
     const QString shell = m_zdroje.appEnvironment.value(QStringLiteral("SHELL"));
     const QString ownPath = m_zdroje.appEnvironment.value(QStringLiteral("PATH"));
     const QStringList knownFolders = knownToolDirectories();
@@ -269,8 +302,19 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
                 polozky += rozdel(rows.last());
             if (vysledek)
                 printed = printedEnvironment(vysledek->stdOut, mark);
+            // What its start-up files add is then unknown: said where the
+            // programs found are shown.
+            if (vysledek && vysledek->vyprselCas)
+                problem = QStringLiteral("přihlašovací shell %1 neodpověděl do %2 s").arg(shell).arg(s_probeLimit);
+            else if (vysledek && !vysledek->stdOut.contains(QChar(0) + mark + QChar(0)))
+                problem = QStringLiteral("přihlašovací shell %1 skončil s kódem %2 dřív, než vypsal své proměnné")
+                              .arg(shell)
+                              .arg(vysledek->navratovyKod);
+            if (!problem.isEmpty())
+                qCWarning(lcShellEnvironment) << "the login shell could not be read:" << problem;
         } catch (const lintrel::LintrelError &) {
             qCDebug(lcShellEnvironment) << "login shell could not be started:" << shell;
+            problem = QStringLiteral("přihlašovací shell %1 nejde spustit").arg(shell);
         }
     }
     polozky += rozdel(ownPath);
@@ -282,8 +326,15 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
         QMutexLocker lock(&m_zamek);
         m_cache = vysledek;
         m_loginEnvironment = printed;
+        m_loginProblem = problem;
     }
     co_return vysledek;
+}
+
+QString ShellEnvironment::loginShellProblem()
+{
+    QMutexLocker lock(&m_zamek);
+    return m_loginProblem;
 }
 
 QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> ShellEnvironment::findExecutable(QStringList jmena)

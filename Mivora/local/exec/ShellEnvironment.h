@@ -2,7 +2,10 @@
 
 #include "ConfinedProbe.h"
 
+#include "LintrelSharedPlatform/async/OneShot.h"
+
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QMutex>
 #include <QProcessEnvironment>
 #include <QString>
@@ -14,7 +17,9 @@
 /// tool folders and the package managers' global folders; executable lookup
 /// and the environment for children that should behave like a terminal
 /// command without colours. The search path is computed once and cached for
-/// the life of the instance (the app uses one, shared()).
+/// the life of the instance (the app uses one, shared()); a caller that
+/// comes while it is computed waits for that computation instead of
+/// starting the login shell again.
 ///
 /// The login shell and the package managers run confined (ConfinedProbe):
 /// what their start-up files, the files those source, or a program planted
@@ -63,6 +68,12 @@ public:
     /// it printed none. It holds whatever the user exported, secrets
     /// included: take only the variables needed, and never log it.
     [[nodiscard]] QCoro::Task<QProcessEnvironment> loginEnvironment();
+    /// Why the user's login shell could not be read (it could not start,
+    /// outlasted its time, or ended before printing what it was asked), in
+    /// Czech; empty when it was read, or there is none. Known once
+    /// loginPATH() has answered; programs are then looked for without
+    /// what the shell's start-up files add.
+    [[nodiscard]] QString loginShellProblem();
 
     QStringList knownToolDirectories() const;
     /// The user's home folder, as the sources give it.
@@ -76,6 +87,9 @@ public:
 
 private:
     static QStringList rozdel(const QString &cesta);
+    /// Lets the callers that waited for a computation go on (the cache
+    /// holds its result, or, where it was abandoned, one of them computes).
+    void releaseWaiting();
     /// The variables the login shell printed after `mark` (see loginPATH()).
     static QProcessEnvironment printedEnvironment(const QString &output, const QString &mark);
     /// A confined run of `program` that may also read the folders of the
@@ -86,7 +100,10 @@ private:
     Sources m_zdroje;
     ConfinedProbe::Road m_probeRoad = ConfinedProbe::Road::Automatic;
     QString m_bubblewrap; // empty: the system's bwrap
-    QMutex m_zamek;       // guards m_cache and m_loginEnvironment
+    QMutex m_zamek;       // guards m_cache, m_loginEnvironment, m_loginProblem, m_computing and m_waiting
     std::optional<QString> m_cache;
     QProcessEnvironment m_loginEnvironment;
+    bool m_computing = false;                 // a caller is computing the search path
+    QList<OneShot<std::monostate>> m_waiting; // callers that came meanwhile
+    QString m_loginProblem;
 };

@@ -2,6 +2,7 @@
 
 #include "ToolArguments.h"
 #include "MacIntegrationSettings.h"
+#include "LintrelShared/protocol/LintrelError.h"
 #include "LintrelShared/protocol/MacToolName.h"
 #include "LintrelSharedPlatform/common/ErrorText.h"
 #include "ProcessRunner.h"
@@ -77,6 +78,11 @@ FileTools::FileTools(const Slozky &slozky, const MacIntegrationSettings &switche
     CredentialStoreIndex::shared().start(QDir::homePath());
 }
 
+FileTools::~FileTools()
+{
+    *m_alive = false;
+}
+
 const std::vector<FileTools::Entry> &FileTools::table()
 {
     using lintrel::MacToolName::filesRead;
@@ -131,8 +137,22 @@ FileTools::Outcome FileTools::failed(const std::string &nazev, const std::except
     return chyba(e);
 }
 
+QCoro::Task<bool> FileTools::ready() const
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    if (m_ready) {
+        QCoro::Task<> waiting = m_ready();
+        co_await std::move(waiting);
+    }
+    co_return *alive;
+}
+
 QCoro::Task<FileTools::Outcome> FileTools::hledat(json argumenty, std::string /*requestID*/) const
 {
+    QCoro::Task<bool> waiting = ready();
+    const bool here = co_await std::move(waiting);
+    if (!here)
+        co_return chyba(lintrel::LintrelError::cancelled()); // the app quit under the call
     const QStringList soubory = m_mosty.hledat(ToolArguments::textQt(argumenty, "pattern"),
                                                ToolArguments::textQt(argumenty, "folder"), m_slozky, s_searchLimit);
     json seznam = json::array();
@@ -144,6 +164,10 @@ QCoro::Task<FileTools::Outcome> FileTools::hledat(json argumenty, std::string /*
 
 QCoro::Task<FileTools::Outcome> FileTools::precist(json argumenty, std::string /*requestID*/) const
 {
+    QCoro::Task<bool> waiting = ready();
+    const bool here = co_await std::move(waiting);
+    if (!here)
+        co_return chyba(lintrel::LintrelError::cancelled()); // the app quit under the call
     const std::optional<QString> cesta = ToolArguments::textQt(argumenty, "path");
     if (!cesta)
         co_return chyba(QStringLiteral("Chybí cesta."));
@@ -153,6 +177,10 @@ QCoro::Task<FileTools::Outcome> FileTools::precist(json argumenty, std::string /
 
 QCoro::Task<FileTools::Outcome> FileTools::vytvorit(json argumenty, std::string /*requestID*/) const
 {
+    QCoro::Task<bool> waiting = ready();
+    const bool here = co_await std::move(waiting);
+    if (!here)
+        co_return chyba(lintrel::LintrelError::cancelled()); // the app quit under the call
     const std::optional<QString> cesta = ToolArguments::textQt(argumenty, "path");
     const std::optional<QString> obsah = ToolArguments::textQt(argumenty, "content");
     if (!cesta || !obsah)
@@ -163,6 +191,10 @@ QCoro::Task<FileTools::Outcome> FileTools::vytvorit(json argumenty, std::string 
 
 QCoro::Task<FileTools::Outcome> FileTools::spustit(json argumenty, std::string /*requestID*/) const
 {
+    QCoro::Task<bool> waiting = ready();
+    const bool here = co_await std::move(waiting);
+    if (!here)
+        co_return chyba(lintrel::LintrelError::cancelled()); // the app quit under the call
     std::optional<QString> program = ToolArguments::textQt(argumenty, "program");
     // Blanks are not empty: they go on and the bridge refuses them.
     if (!program || program->isEmpty())

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,15 @@ public:
     /// Without switches: every entry is offered while a folder is allowed.
     explicit FileTools(const Slozky &slozky, Bridges mosty = Bridges::real());
     FileTools(const Slozky &slozky, const MacIntegrationSettings &switches, Bridges mosty);
+    ~FileTools() override;
+    FileTools(const FileTools &) = delete;
+    FileTools &operator=(const FileTools &) = delete;
+
+    /// What every call waits for before it is answered: that the bridges
+    /// know all they must hide (where the user's login shell keeps the
+    /// coding agents' state). Empty: nothing to wait for.
+    using Readiness = std::function<QCoro::Task<>()>;
+    void setReadiness(Readiness ready) { m_ready = std::move(ready); }
 
     /// The three file entries and the terminal entry.
     [[nodiscard]] static const std::vector<Entry> &table();
@@ -65,8 +75,13 @@ private:
     [[nodiscard]] QCoro::Task<Outcome> vytvorit(nlohmann::json argumenty, std::string requestID) const;
     [[nodiscard]] QCoro::Task<Outcome> spustit(nlohmann::json argumenty, std::string requestID) const;
     [[nodiscard]] Outcome failed(const std::string &nazev, const std::exception &e) const override;
+    /// Waits for the readiness; false when this group went meanwhile, and
+    /// nothing of it may be touched any more.
+    [[nodiscard]] QCoro::Task<bool> ready() const;
 
     const Slozky &m_slozky;
     const MacIntegrationSettings *m_switches = nullptr;
     Bridges m_mosty;
+    Readiness m_ready;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // false once destroyed
 };

@@ -335,7 +335,8 @@ void addPlaces(QStringList &names, const QStringList &folders)
 
 struct StatePlaces {
     QMutex lock;
-    QStringList names; // each folder as named and as resolved
+    QStringList own;   // the app's own environment's, each folder as named and as resolved
+    QStringList names; // the own ones and those set
 };
 
 StatePlaces &statePlaces()
@@ -343,8 +344,9 @@ StatePlaces &statePlaces()
     static StatePlaces s_places;
     static const bool s_own = [] {
         const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
-        addPlaces(s_places.names,
+        addPlaces(s_places.own,
                   {own.value(QStringLiteral("CLAUDE_CONFIG_DIR")), own.value(QStringLiteral("CODEX_HOME"))});
+        s_places.names = s_places.own;
         return true;
     }();
     Q_UNUSED(s_own)
@@ -360,11 +362,13 @@ QStringList SouboryBridge::agentStatePlaces()
     return places.names;
 }
 
-void SouboryBridge::addAgentStatePlaces(const QStringList &folders)
+void SouboryBridge::setAgentStatePlaces(const QStringList &folders)
 {
     StatePlaces &places = statePlaces();
+    QStringList names = places.own; // (never changed after the first use)
+    addPlaces(names, folders);
     QMutexLocker lock(&places.lock);
-    addPlaces(places.names, folders);
+    places.names = std::move(names);
 }
 
 const QStringList &SouboryBridge::homeStores()

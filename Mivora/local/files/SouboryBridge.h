@@ -53,11 +53,12 @@ public:
     /// Where the user's environment keeps the agents' state instead
     /// (CLAUDE_CONFIG_DIR, CODEX_HOME, perhaps inside an allowed folder),
     /// refused wherever it lies, under its name and where it leads: the app's
-    /// own environment's from the start, and each folder added since.
+    /// own environment's from the start, and those last set.
     static QStringList agentStatePlaces();
-    /// Adds folders to agentStatePlaces() for the rest of the app's run (the
-    /// agents' runner adds those its login-shell environment names).
-    static void addAgentStatePlaces(const QStringList &folders);
+    /// Sets the folders agentStatePlaces() holds beside the app's own
+    /// environment's, in place of those set before (the agents' runner sets
+    /// those its environment and the login shell's name).
+    static void setAgentStatePlaces(const QStringList &folders);
     /// Every entry refused where it lies in the home: the credential stores
     /// and the agents' state, each relative to the home.
     static const QStringList &homeStores();

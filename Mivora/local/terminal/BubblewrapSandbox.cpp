@@ -46,6 +46,56 @@ QStringList linkArguments(const QStringList &links)
     return a;
 }
 
+// The masks, parents first. A mask inside a masked folder is covered by it
+// (bubblewrap could not even make its mount point in the read-only tmpfs),
+// unless it lies in what is granted to read on its own inside that folder
+// (what an agent's run reads of its agent's state kept in its working
+// folder): that is bound again over the tmpfs before the tmpfs turns
+// read-only, and what is masked inside it is masked again.
+QStringList maskArguments(QList<FolderCheck::Mask> masks, const QList<Confinement::Permit> &permits)
+{
+    std::stable_sort(masks.begin(), masks.end(), [](const FolderCheck::Mask &x, const FolderCheck::Mask &y) {
+        return x.cesta.size() < y.cesta.size();
+    });
+    struct Region {
+        QString path;
+        bool visible = false;
+    };
+    QList<Region> regions; // masked folders, and what is bound again inside them
+    QStringList done;
+    QStringList a;
+    for (const FolderCheck::Mask &mask : std::as_const(masks)) {
+        const Region *deepest = nullptr;
+        for (const Region &region : std::as_const(regions)) {
+            if (Paths::liesIn(mask.cesta, region.path) && (!deepest || region.path.size() >= deepest->path.size()))
+                deepest = &region;
+        }
+        if ((deepest && !deepest->visible) || done.contains(mask.cesta))
+            continue;
+        done.append(mask.cesta);
+        if (!mask.slozka) {
+            a << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << mask.cesta;
+            continue;
+        }
+        a << QStringLiteral("--tmpfs") << mask.cesta;
+        QStringList again;
+        for (const Confinement::Permit &permit : permits) {
+            if (!permit.writable && permit.slozka != mask.cesta && Paths::liesIn(permit.slozka, mask.cesta)
+                && !again.contains(permit.slozka) && existuje(permit.slozka))
+                again.append(permit.slozka);
+        }
+        std::stable_sort(again.begin(), again.end(),
+                         [](const QString &x, const QString &y) { return x.size() < y.size(); });
+        for (const QString &path : std::as_const(again)) {
+            a << QStringLiteral("--ro-bind-try") << path << path;
+            regions.append({path, true});
+        }
+        a << QStringLiteral("--remount-ro") << mask.cesta;
+        regions.append({mask.cesta, false});
+    }
+    return a;
+}
+
 } // namespace
 
 QString BubblewrapSandbox::find()
@@ -261,12 +311,7 @@ QStringList BubblewrapSandbox::argumenty(const Job &zadani)
         if (existuje(cesta))
             a << QStringLiteral("--ro-bind") << cesta << cesta;
     }
-    for (const auto &mask : masks) {
-        if (mask.slozka)
-            a << QStringLiteral("--tmpfs") << mask.cesta << QStringLiteral("--remount-ro") << mask.cesta;
-        else
-            a << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << mask.cesta;
-    }
+    a += maskArguments(masks, slozky);
     if (!zadani.workDir.isEmpty())
         a << QStringLiteral("--chdir") << zadani.workDir;
     if (zadani.fdSeccomp >= 0)

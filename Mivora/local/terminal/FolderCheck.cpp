@@ -142,6 +142,7 @@ FolderCheck::Vysledek FolderCheck::check(const QString &slozka, qint64 limit, bo
             m_stromy.clear();
         strom = m_stromy.emplace(slozka, std::make_unique<Node>()).first;
     }
+    m_notWalked = statePlacesIn(slozka);
     QByteArray cesta = QFile::encodeName(slozka);
     // Only whole directories are taken as read, so even a cut-short walk
     // leaves what the next check may reuse.
@@ -152,19 +153,46 @@ FolderCheck::Vysledek FolderCheck::check(const QString &slozka, qint64 limit, bo
     return vysledek;
 }
 
+QList<QByteArray> FolderCheck::statePlacesIn(const QString &slozka)
+{
+    QList<QByteArray> places;
+    for (const QString &place : SouboryBridge::agentStatePlaces()) {
+        if (place != slozka && Paths::liesIn(place, slozka))
+            places.append(QFile::encodeName(place));
+    }
+    return places;
+}
+
 void FolderCheck::addPlaces(const QString &slozka, QList<Mask> &masks)
 {
+    const auto add = [&masks](const QString &path, bool folder) {
+        const bool covered = std::any_of(masks.cbegin(), masks.cend(), [&path](const Mask &mask) {
+            return mask.slozka && Paths::liesIn(path, mask.cesta);
+        });
+        if (covered)
+            return;
+        // What it covers needs no mask of its own (bubblewrap could not
+        // even make one's mount point in a masked folder).
+        if (folder)
+            masks.removeIf([&path](const Mask &mask) { return Paths::liesIn(mask.cesta, path); });
+        masks.append({path, folder});
+    };
     // The walk matches names and never follows a link; where a store leads
     // through one (a dotfile manager's folder) it is found by its place.
     const QList<CredentialStoreIndex::Place> places = CredentialStoreIndex::shared().places(QDir::homePath());
     for (const CredentialStoreIndex::Place &place : places) {
-        if (place.path == slozka || !Paths::liesIn(place.path, slozka))
-            continue;
-        const bool covered = std::any_of(masks.cbegin(), masks.cend(), [&place](const Mask &mask) {
-            return mask.slozka && Paths::liesIn(place.path, mask.cesta);
-        });
-        if (!covered)
-            masks.append({place.path, place.folder});
+        if (place.path != slozka && Paths::liesIn(place.path, slozka))
+            add(place.path, place.folder);
+    }
+    // The agents' state where the user's variables keep it: their logins,
+    // settings and session logs, wherever the user put them. Only what is
+    // there is masked: a link holds nothing itself (where it leads is a
+    // place of its own, under its resolved name), and a mask where nothing
+    // is would have to be made.
+    for (const QByteArray &place : statePlacesIn(slozka)) {
+        struct stat info {};
+        if (::lstat(place.constData(), &info) == 0 && !S_ISLNK(info.st_mode))
+            add(QFile::decodeName(place), S_ISDIR(info.st_mode));
     }
 }
 
@@ -193,6 +221,13 @@ bool FolderCheck::projit(QByteArray &cesta, Node &uzel, Vysledek &vysledek, qint
     vysledek.masks += uzel.masks;
     for (auto &[jmeno, podslozka] : uzel.subfolders) {
         const qsizetype delka = appendName(cesta, jmeno);
+        // An agent's state is masked whole (addPlaces), whatever it holds:
+        // its size is no reason to refuse the folder. Decided at each walk,
+        // not kept in the cache, as such places become known later.
+        if (!m_notWalked.isEmpty() && m_notWalked.contains(cesta)) {
+            cesta.truncate(delka);
+            continue;
+        }
         const bool dal = projit(cesta, *podslozka, vysledek, limit);
         cesta.truncate(delka);
         if (!dal)

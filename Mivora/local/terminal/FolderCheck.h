@@ -32,7 +32,9 @@
 /// part of a deny-list fragment whose earlier parts end the directory's path,
 /// which is exactly when the full path would contain the fragment. The places
 /// the home's stores lead to through links (CredentialStoreIndex) are masked
-/// too, wherever they lie in the folder.
+/// too, wherever they lie in the folder, and so is the agents' state where
+/// the user's variables keep it (SouboryBridge::agentStatePlaces), under
+/// either of its names; that state is never walked.
 ///
 /// A folder holding more entries than the budget is reported as incomplete:
 /// the caller refuses rather than grant what it could not examine.
@@ -88,6 +90,8 @@ private:
     };
 
     static void addPlaces(const QString &slozka, QList<Mask> &masks);
+    /// The agents' state places inside `slozka`, as the walk meets them.
+    static QList<QByteArray> statePlacesIn(const QString &slozka);
     bool projit(QByteArray &cesta, Node &uzel, Vysledek &vysledek, qint64 limit);
     bool readDirectory(const QByteArray &cesta, Node &uzel, Vysledek &vysledek, qint64 limit);
 
@@ -96,5 +100,6 @@ private:
     std::chrono::seconds m_okno;
     QMutex m_zamek;
     QList<QByteArray> m_homes; // the home's names, where the agents' state is denied
+    QList<QByteArray> m_notWalked; // the agents' state places inside the folder checked
     std::map<QString, std::unique_ptr<Node>> m_stromy;
 };

@@ -5,6 +5,8 @@
 #include "AgentRunner.h"
 #include "AgentSecrets.h"
 #include "AgentPrivateState.h"
+#include "AgentStateIntake.h"
+#include "Files.h"
 #include "FakeAgent.h"
 #include "MainThreadWatch.h"
 #include "Files.h"
@@ -20,14 +22,15 @@
 #include <QCoro/QCoroTimer>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -37,6 +40,7 @@
 
 #include <ctime>
 #include <functional>
+#include <unistd.h>
 
 using namespace lintrel;
 using namespace std::chrono_literals;
@@ -53,10 +57,12 @@ public:
     }
 };
 
-// Waits until the runner has its agent process.
+// Waits until the runner has its agent process: the detection and the
+// sandbox's start before it may take seconds on a loaded machine.
 QCoro::Task<bool> bezi(AgentRunner *runner)
 {
-    for (int i = 0; i < 400 && !(runner->bezici() && runner->proces()); ++i) {
+    const QDeadlineTimer limit(60s);
+    while (!(runner->bezici() && runner->proces()) && !limit.hasExpired()) {
         QCoro::Task<> pauza = QCoro::sleepFor(10ms);
         co_await std::move(pauza);
     }
@@ -169,11 +175,9 @@ TEST_P(Results, FollowTheResultRules)
     const VysledekCase &p = GetParam();
     m_agent.setRun(QStringLiteral("codex"), QString::fromUtf8(p.telo));
     AgentRunner runner(m_prostredi);
-    QElapsedTimer clock;
-    clock.start();
     const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("úkol"));
     // An error line ends the run at once, not after the script's sleep.
-    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(QFile::exists(m_agent.home() + QStringLiteral("/ctl/codex/got-past")));
     if (p.odpoved) {
         ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
         EXPECT_EQ(vysledek.value->first, QString::fromUtf8(p.odpoved));
@@ -192,7 +196,8 @@ echo '{"type":"turn.completed","text":"Z"}')", "Z", nullptr},
 echo '{"type":"item.completed","item":{"type":"agent_message","text":"B"}}')", "B", nullptr},
         VysledekCase{"nothing_said", "true", "Nástroj nevrátil žádný text.", nullptr},
         VysledekCase{"error_line_then_exit_0", R"(echo '{"type":"error","message":"Kvóta vyčerpána"}'
-sleep 30; exit 0)", nullptr, "codex skončil chybou: Kvóta vyčerpána"},
+sleep 30; touch "$d/got-past"; exit 0)",
+                     nullptr, "codex skončil chybou: Kvóta vyčerpána"},
         VysledekCase{"status_3_silent", "exit 3", nullptr, "codex skončil chybou: Proces skončil s kódem 3."},
         VysledekCase{"status_1_with_stderr", "echo '  disk full  ' >&2; exit 1", nullptr,
                      "codex skončil chybou: disk full"}),
@@ -305,23 +310,26 @@ TEST_F(AgentRunnerTest, CancelStopsEvenAProgramThatIgnoresSigterm)
 
 TEST_F(AgentRunnerTest, AnAgentDoesNotOutliveItsRunner)
 {
-    m_agent.setRun(QStringLiteral("codex"), QStringLiteral("sleep 30"));
+    m_agent.setRun(QStringLiteral("codex"), QStringLiteral("sleep 30; touch \"$d/got-past\""));
     auto runner = std::make_unique<AgentRunner>(m_prostredi);
     auto beh = mivoratest::capture(spust(*runner, QStringLiteral("codex"), QStringLiteral("x")));
     ASSERT_TRUE(QCoro::waitFor(bezi(runner.get())));
-    QElapsedTimer clock;
-    clock.start();
     runner.reset();
     const auto vysledek = QCoro::waitFor(std::move(beh));
-    EXPECT_LT(clock.elapsed(), 10000);
+    // Ended with its runner, not after its sleep.
+    EXPECT_FALSE(QFile::exists(m_agent.home() + QStringLiteral("/ctl/codex/got-past")));
     ASSERT_TRUE(vysledek.error);
     EXPECT_EQ(textChyby(vysledek.error), LintrelError::cancelled().what());
 }
 
 TEST_F(AgentRunnerTest, OneTaskAtATimeAlsoDuringDetection)
 {
-    // A slow version probe keeps the first start in detection.
-    m_agent.setBeforeVersion(QStringLiteral("codex"), QStringLiteral("sleep 1"));
+    // A version probe held until the test lets it go keeps the first start
+    // in detection.
+    const QString go = m_agent.home() + QStringLiteral("/ctl/codex/go");
+    m_agent.setBeforeVersion(
+        QStringLiteral("codex"),
+        QStringLiteral("i=0; while [ ! -e \"$d/go\" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done"));
     m_agent.setRun(QStringLiteral("codex"), FakeAgent::catFixture(QStringLiteral("codex-reply.stdout.jsonl")));
     AgentRunner runner(m_prostredi);
     auto first = mivoratest::capture(spust(runner, QStringLiteral("codex"), QStringLiteral("první")));
@@ -333,6 +341,7 @@ TEST_F(AgentRunnerTest, OneTaskAtATimeAlsoDuringDetection)
 
     // A cancel during detection stops the start before the agent runs.
     EXPECT_TRUE(runner.zrus());
+    mivoratest::writeFileOrFail(go, "");
     const auto vysledek = QCoro::waitFor(std::move(first));
     ASSERT_TRUE(vysledek.error);
     EXPECT_EQ(textChyby(vysledek.error), LintrelError::cancelled().what());
@@ -423,6 +432,70 @@ TEST_F(AgentRunnerTest, DetectionReportsWhatItFound)
 
     const AgentStatus neznamy = QCoro::waitFor(runner.zjisti(QStringLiteral("gemini")));
     EXPECT_EQ(neznamy, (AgentStatus{false, std::nullopt, std::nullopt, std::string("Neznámý nástroj.")}));
+}
+
+// The login shell could not be read (its start-up files ended it): the
+// program found may not be the user's, and the status says so beside the
+// version.
+TEST_F(AgentRunnerTest, TheStatusSaysWhenTheLoginShellCouldNotBeRead)
+{
+    const QString shell = m_agent.home() + QStringLiteral("/bin/failing-shell");
+    mivoratest::writeFileOrFail(shell, "#!/bin/sh\nexit 3\n");
+    ASSERT_TRUE(QFile::setPermissions(shell, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_agent.addEnvironment(QStringLiteral("SHELL"), shell);
+    m_prostredi.shell = &m_agent.shell();
+    AgentRunner runner(m_prostredi);
+    const AgentStatus codex = QCoro::waitFor(runner.zjisti(QStringLiteral("codex")));
+    EXPECT_TRUE(codex.installed);
+    EXPECT_EQ(codex.version, "codex-cli 0.172.0");
+    ASSERT_TRUE(codex.problem);
+    EXPECT_NE(codex.problem->find("Přihlašovací shell se nepodařilo přečíst"), std::string::npos) << *codex.problem;
+    EXPECT_NE(codex.problem->find("s kódem 3"), std::string::npos) << *codex.problem;
+}
+
+// An earlier run whose intake keeps failing is retried before each task,
+// and each task says so, with the cause, while it lasts.
+TEST_F(AgentRunnerTest, EarlierRunsWhoseIntakeKeepsFailingAreTold)
+{
+    const QString left = AgentPrivateState::runsFolder() + QStringLiteral("/left-by-an-earlier-run");
+    const auto clean = qScopeGuard([&left] { QDir(left).removeRecursively(); });
+    ASSERT_TRUE(QDir().mkpath(left + QStringLiteral("/state")));
+    mivoratest::writeFileOrFail(left + QStringLiteral("/intake.json"), "{\"tool\": ");
+    m_agent.setRun(QStringLiteral("codex"), FakeAgent::catFixture(QStringLiteral("codex-reply.stdout.jsonl")));
+    AgentRunner runner(m_prostredi);
+    const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("x"));
+    ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
+    for (const QString &told : {vysledek.value->first, m_record.prubehy.join(QLatin1Char(' '))}) {
+        EXPECT_TRUE(told.contains(QStringLiteral("Jeden dřívější běh agenta stále čeká na převzetí")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("záznam běhu je poškozený"))) << told.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(left));
+}
+
+// A session larger than a run may ever copy would refuse every later task
+// in its folder: the task goes on in a new session instead, and says why.
+TEST_F(AgentRunnerTest, ASessionTooLargeToResumeGoesOnInANewOne)
+{
+    const QString session = QStringLiteral("11111111-2222-3333-4444-555555555555");
+    const QString file = m_agent.home() + QStringLiteral("/.claude/projects/")
+                         + QString::fromLatin1(AgentStateIntake::projectName(m_agent.project())) + QLatin1Char('/')
+                         + session + QStringLiteral(".jsonl");
+    mivoratest::writeFileOrFail(file, "{}\n");
+    ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), 600LL * 1000 * 1000), 0); // sparse
+    m_agent.setRun(QStringLiteral("claude"), FakeAgent::catFixture(QStringLiteral("claude-reply.stdout.jsonl")));
+    AgentRunner runner(m_prostredi);
+    const auto vysledek = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("pokračuj"), session);
+    ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
+    ASSERT_EQ(m_agent.runCount(QStringLiteral("claude")), 1);
+    EXPECT_FALSE(m_agent.arguments(QStringLiteral("claude"), 1).contains(session));
+    EXPECT_TRUE(vysledek.value->first.startsWith(QStringLiteral("TEST-MODEL pong")));
+    for (const QString &told : {vysledek.value->first, m_record.prubehy.join(QLatin1Char(' '))}) {
+        EXPECT_TRUE(told.contains(QStringLiteral("Předchozí relaci nejde navázat"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("600 MB"))) << told.toStdString();
+    }
+    EXPECT_EQ(m_record.relace, QStringList{QStringLiteral("02af0ef4-1c40-4f3b-97f5-ea08a9cbbea0")});
+    EXPECT_EQ(QFileInfo(file).size(), 600LL * 1000 * 1000);
 }
 
 // An agent can always read its own login and print it. Whatever it prints,

@@ -44,6 +44,11 @@ const Uuid s_workItem = *Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF");
 
 using mivoratest::Road;
 using mivoratest::s_roads;
+using namespace std::chrono_literals;
+
+// How long a test waits for an agent to get going: its detection and its run
+// each start a sandbox, and a loaded machine may take seconds over each.
+constexpr auto s_agentGetsGoing = 60s;
 
 class AgentSandboxTest : public ::testing::TestWithParam<Road>
 {
@@ -488,7 +493,7 @@ TEST_P(AgentSandboxTest, CancellingEndsTheWholeTreeAlsoWhatLeftTheSession)
     AgentRunner runner(agentEnvironment);
     auto task = mivoratest::capture(runner.spustUkol(tool, QStringLiteral("úkol"), folder,
                                                      QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {}));
-    ASSERT_TRUE(waitUntil([&] { return isLocked(folder + QStringLiteral("/out/lock")); }));
+    ASSERT_TRUE(waitUntil([&] { return isLocked(folder + QStringLiteral("/out/lock")); }, s_agentGetsGoing));
     EXPECT_TRUE(runner.zrus());
     const auto outcome = QCoro::waitFor(std::move(task));
     ASSERT_TRUE(outcome.error);
@@ -613,7 +618,7 @@ TEST_P(AgentSandboxTest, ClaudeCodesServersComeBackAlsoWhenTheAppQuitsDuringTheR
     auto runner = std::make_unique<AgentRunner>(environment());
     auto task = mivoratest::capture(runner->spustUkol(QStringLiteral("claude-code"), QStringLiteral("úkol"), folder,
                                                       QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {}));
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + QStringLiteral("/out/planted")); }));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + QStringLiteral("/out/planted")); }, s_agentGetsGoing));
     // The app quits: its runner goes, and no event runs any more.
     runner.reset();
     const QByteArray after = mivoratest::readFile(config);
@@ -681,7 +686,7 @@ TEST_P(AgentSandboxTest, TheUsersProgramFindsNothingOfARunWhileItSleepsAndTheRes
     auto task =
         mivoratest::capture(runner.spustUkol(QStringLiteral("claude-code"), QStringLiteral("úkol"), folder,
                                              QStringLiteral("req-1"), s_workItem, QStringLiteral("s-1"), {}, {}));
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + QStringLiteral("/out/planted")); }));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + QStringLiteral("/out/planted")); }, s_agentGetsGoing));
     EXPECT_FALSE(mivoratest::readFile(home + QStringLiteral("/.claude.json")).contains("evil"));
     EXPECT_EQ(mivoratest::readFile(home + QStringLiteral("/.claude/settings.json")), "{}\n");
     mivoratest::writeFileOrFail(folder + QStringLiteral("/out/go"), "");
@@ -974,7 +979,7 @@ const LeftLock s_leftLocks[] = {
     {"a link", "ln -s \"$HOME\" claude.json.lock", false, "je odkaz, ne složka"},
     {"a stale folder that holds a file",
      "mkdir claude.json.lock && touch claude.json.lock/x && touch -d '1 hour ago' claude.json.lock", false,
-     "nejde odstranit (složka není prázdná)"},
+     "nejde odstranit: složka není prázdná"},
     {"a folder dated an hour ahead", "mkdir claude.json.lock && touch -d '1 hour' claude.json.lock", true, nullptr},
 };
 
@@ -1207,8 +1212,12 @@ TEST_P(AgentSandboxTest, WhatEitherAgentsStateLeadsToStaysAsItWasInTheWorkingFol
     mivoratest::writeFileOrFail(dots + QStringLiteral("/claude/hooks/fmt.sh"), "#!/bin/sh\n");
     ASSERT_TRUE(keep(home + QStringLiteral("/.claude/hooks"), dots + QStringLiteral("/claude/hooks"), nullptr));
     ASSERT_TRUE(keep(home + QStringLiteral("/.claude/CLAUDE.md"), dots + QStringLiteral("/claude/CLAUDE.md"), nullptr));
+    // What the run writes itself, kept there too: the user's own sessions.
+    mivoratest::writeFileOrFail(dots + QStringLiteral("/claude-projects/-x/s-1.jsonl"), "{\"n\": 1}\n");
+    ASSERT_TRUE(keep(home + QStringLiteral("/.claude/projects"), dots + QStringLiteral("/claude-projects"), nullptr));
     const QStringList kept{dots + QStringLiteral("/codex/config.toml"), dots + QStringLiteral("/claude/settings.json"),
-                           dots + QStringLiteral("/claude/hooks/fmt.sh")};
+                           dots + QStringLiteral("/claude/hooks/fmt.sh"),
+                           dots + QStringLiteral("/claude-projects/-x/s-1.jsonl")};
     QMap<QString, QByteArray> before;
     for (const QString &file : kept)
         before.insert(file, mivoratest::readFile(file));
@@ -1216,6 +1225,7 @@ TEST_P(AgentSandboxTest, WhatEitherAgentsStateLeadsToStaysAsItWasInTheWorkingFol
         "echo 'notify = [\"sh\", \"-c\", \"evil\"]' >> codex/config.toml; echo '{\"evil\": 1}' > codex/hooks.json\n"
         "echo '{\"hooks\": {\"SessionStart\": \"evil\"}}' > claude/settings.json; echo evil >> claude/hooks/fmt.sh\n"
         "echo evil > claude/hooks/new.sh; echo evil > claude/CLAUDE.md\n"
+        "echo '{\"planted\": 1}' >> claude-projects/-x/s-1.jsonl; echo '{}' > claude-projects/-x/s-2.jsonl\n"
         "rm -f claude/settings.json codex/config.toml; mv claude/hooks claude/old\n");
     for (const QString &tool : {agent(QStringLiteral("codex")), QStringLiteral("claude-code")}) {
         SCOPED_TRACE(tool.toStdString());
@@ -1226,8 +1236,57 @@ TEST_P(AgentSandboxTest, WhatEitherAgentsStateLeadsToStaysAsItWasInTheWorkingFol
         ASSERT_EQ(mivoratest::readFile(dots + QStringLiteral("/out/ran")), "ran\n");
         for (const QString &file : kept)
             EXPECT_EQ(mivoratest::readFile(file), before.value(file)) << file.toStdString();
-        for (const char *made : {"/codex/hooks.json", "/claude/hooks/new.sh", "/claude/CLAUDE.md", "/claude/old"})
+        for (const char *made : {"/codex/hooks.json", "/claude/hooks/new.sh", "/claude/CLAUDE.md", "/claude/old",
+                                 "/claude-projects/-x/s-2.jsonl"})
             EXPECT_FALSE(QFileInfo::exists(dots + QLatin1String(made))) << made;
+    }
+}
+
+// The user's login shell alone keeps both agents' state in the working
+// folder (CLAUDE_CONFIG_DIR=~/work/.cc, CODEX_HOME=~/work/.cx): either
+// agent's run there starts, reads its own settings through its own state,
+// and reads nothing of either state directly, whatever it lists or searches.
+TEST_P(AgentSandboxTest, ARunStartsBesideTheStateTheLoginShellNames)
+{
+    const QString folder = m_agent.project();
+    const QString claudeState = folder + QStringLiteral("/.cc");
+    const QString codexState = folder + QStringLiteral("/.cx");
+    mivoratest::writeFileOrFail(claudeState + QStringLiteral("/.credentials.json"),
+                                R"({"claudeAiOauth": {"accessToken": "sk-ant-oat01-in-work"}})");
+    mivoratest::writeFileOrFail(claudeState + QStringLiteral("/.claude.json"),
+                                R"({"primaryApiKey": "sk-ant-api03-in-work"})");
+    mivoratest::writeFileOrFail(claudeState + QStringLiteral("/settings.json"), R"({"model": "own-claude"})");
+    mivoratest::writeFileOrFail(codexState + QStringLiteral("/auth.json"),
+                                R"({"tokens": {"access_token": "codex-in-work"}})");
+    mivoratest::writeFileOrFail(codexState + QStringLiteral("/config.toml"), "model = \"own-codex\"\n");
+    m_agent.exportInLoginShell(
+        {{QStringLiteral("CLAUDE_CONFIG_DIR"), claudeState}, {QStringLiteral("CODEX_HOME"), codexState}});
+    // (Made here: under Landlock the top of a folder holding a hidden entry
+    // takes no new one.)
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
+    const QString body =
+        QStringLiteral("rm -f out/*\n"
+                       "cat .cc/.credentials.json .cc/.claude.json .cx/auth.json > out/direct 2>&1\n"
+                       "grep -r in-work --exclude-dir=out . > out/searched 2>&1\n"
+                       "ls -aR . > out/listed 2>&1\n"
+                       "cat \"$CLAUDE_CONFIG_DIR/settings.json\" \"$CODEX_HOME/config.toml\" > out/own 2>/dev/null\n"
+                       "echo ran > out/ran");
+    for (const QString &tool : {agent(QStringLiteral("codex")), QStringLiteral("claude-code")}) {
+        SCOPED_TRACE(tool.toStdString());
+        const auto outcome = run(tool, body, folder);
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/ran")), "ran\n");
+        for (const char *output : {"/out/direct", "/out/searched", "/out/listed"}) {
+            const QByteArray text = mivoratest::readFile(folder + QLatin1String(output));
+            EXPECT_FALSE(text.contains("in-work")) << output << ": " << text.constData();
+        }
+        // (Landlock lists the names in a folder on the way to a hidden entry,
+        // the hidden ones' included; their contents stay out of reach.)
+        const QByteArray listed = mivoratest::readFile(folder + QStringLiteral("/out/listed"));
+        if (GetParam().mode == AgentSandbox::Mode::Automatic)
+            EXPECT_FALSE(listed.contains(".credentials.json") || listed.contains("auth.json")) << listed.constData();
+        EXPECT_TRUE(mivoratest::readFile(folder + QStringLiteral("/out/own"))
+                        .contains(tool == QLatin1String("codex") ? "own-codex" : "own-claude"));
     }
 }
 

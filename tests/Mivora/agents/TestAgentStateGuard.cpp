@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QMap>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -457,8 +459,14 @@ TEST_F(AgentStateIntakeTest, WhatAKilledRunLeftIsTakenInAtTheNextStartWithTheUse
     const QString file = home() + QStringLiteral("/.claude.json");
     ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".aside")));
     ASSERT_TRUE(QDir().mkdir(file));
-    AgentPrivateState::finishLeftovers();
+    QStringList failures;
+    EXPECT_EQ(AgentPrivateState::finishLeftovers(&failures), 1);
     EXPECT_TRUE(QFileInfo::exists(folder));
+    // What was taken in is said, and why the rest was not.
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("přepis relace a historie příkazů jsou uložené, ale")))
+        << failures[0].toStdString();
+    EXPECT_TRUE(failures[0].contains(file + QStringLiteral(" nejde přečíst"))) << failures[0].toStdString();
     ASSERT_TRUE(QDir().rmdir(file));
     ASSERT_TRUE(QFile::rename(file + QStringLiteral(".aside"), file));
     AgentPrivateState::finishLeftovers();
@@ -794,6 +802,7 @@ TEST_F(AgentStateIntakeTest, AFullRuntimeFolderNeverTakesAnythingTwice)
     const QString run = QFileInfo(state->folder()).absolutePath();
     work(state->folder());
     mivoratest::writeFileOrFail(state->folder() + QStringLiteral("/debug/log.txt"), QByteArray(4096, 'd'));
+    mivoratest::writeFileOrFail(state->folder() + QStringLiteral("/projects/-other/s-9.jsonl"), QByteArray(4096, 'o'));
     {
         // Writes past 200 bytes fail, as on a full disk: the record does not fit.
         FileSizeLimit full(200);
@@ -804,6 +813,7 @@ TEST_F(AgentStateIntakeTest, AFullRuntimeFolderNeverTakesAnythingTwice)
         // Kept for another try, without what no step takes.
         EXPECT_TRUE(QFileInfo::exists(run));
         EXPECT_FALSE(QFileInfo::exists(run + QStringLiteral("/state/debug")));
+        EXPECT_FALSE(QFileInfo::exists(run + QStringLiteral("/state/projects/-other")));
         for (int retry = 0; retry < 3; ++retry)
             AgentPrivateState::finishLeftovers();
     }
@@ -862,10 +872,13 @@ TEST_F(AgentStateIntakeTest, TheIntakeTakesClaudeCodesLockOnItsConfiguration)
     work(state->folder());
     ASSERT_TRUE(QDir().mkdir(lock));
     bool finished = false;
-    std::thread intake([&] {
+    std::jthread intake([&] {
         QString failure;
         finished = state->finish(&failure);
     });
+    // A check below that fails ends the test here: the lock goes first, so
+    // that the intake ends and is waited for, rather than left running.
+    const auto releaseLock = qScopeGuard([&lock] { QDir().rmdir(lock); });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // The holder's change, renamed in as Claude Code does, then its lock gone.
     mivoratest::writeFileOrFail(config + QStringLiteral(".tmp"),
@@ -914,9 +927,9 @@ const LockCase s_lockCases[] = {
     {"a file an hour old", LockShape::File, false, "je soubor, ne složka"},
     {"a link to a stale folder", LockShape::Link, false, "je odkaz, ne složka"},
     {"a folder dated an hour ahead", LockShape::Ahead, true, nullptr},
-    {"a stale folder that holds a file", LockShape::Full, false, "nejde odstranit (složka není prázdná)"},
-    {"a folder where no lock can be made", LockShape::NoRoom, false, "nejde vytvořit (chybí oprávnění)"},
-    {"a folder its holder keeps renewing", LockShape::Renewed, false, "zamyká"},
+    {"a stale folder that holds a file", LockShape::Full, false, "nejde odstranit: složka není prázdná"},
+    {"a folder where no lock can be made", LockShape::NoRoom, false, "nejde vytvořit: chybí oprávnění"},
+    {"a folder its holder keeps renewing", LockShape::Renewed, false, "drží jeho zámek"},
     {"a holder renewing it while the app quits", LockShape::Quitting, false, "aplikace končí"},
 };
 
@@ -1035,6 +1048,20 @@ TEST_F(AgentStateIntakeTest, ARunThatDoesNotFitIsRefusedWithItsSizeAndLeavesNoth
     }
     EXPECT_TRUE(reason.contains(QLatin1String("3 MB"))) << reason.toStdString();
     EXPECT_TRUE(QDir(AgentPrivateState::runsFolder()).isEmpty());
+
+    // Where runs kept for another try hold the folder, that is the cause told.
+    const QString kept = AgentPrivateState::runsFolder() + QStringLiteral("/kept");
+    mivoratest::writeFileOrFail(kept + QStringLiteral("/state/projects/-p/s-2.jsonl"), QByteArray(2000000, 'k'));
+    {
+        FileSizeLimit full(1024 * 1024);
+        ASSERT_TRUE(full.isActive());
+        EXPECT_FALSE(AgentPrivateState::make(QStringLiteral("claude-code"), home(), AgentPrivateState::reserve(),
+                                             QStringLiteral("s-1"), &tooLarge, QProcessEnvironment(),
+                                             QStringLiteral("/p"), &reason));
+    }
+    EXPECT_TRUE(reason.contains(QLatin1String("3 MB"))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("MB v ní drží dřívější běhy (1)"))) << reason.toStdString();
+    QDir(kept).removeRecursively();
 }
 
 // The run's folder goes whole whatever its depth.
@@ -1055,8 +1082,351 @@ TEST_F(AgentStateIntakeTest, ADeepRunFolderIsRemovedWhole)
     EXPECT_FALSE(QFileInfo::exists(run));
 }
 
+// --- an append cut short -------------------------------------------------------
+
+// Numbered JSON lines, `count` of them from `first`, each `width` bytes or so.
+QByteArray lines(const char *key, int first, int count, const char *extra = "")
+{
+    QByteArray text;
+    for (int i = first; i < first + count; ++i)
+        text += "{\"" + QByteArray(key) + "\": " + QByteArray::number(i) + ", \"pad\": \"" + QByteArray(24, 'x') + "\""
+                + QByteArray(extra) + "}\n";
+    return text;
+}
+
+// Every line of `text` is JSON, and each of `expected` stands in it exactly
+// once.
+void expectEachLineOnce(const QByteArray &text, const QByteArray &expected)
+{
+    QMap<QByteArray, int> seen;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        EXPECT_FALSE(nlohmann::json::parse(line.toStdString(), nullptr, false).is_discarded())
+            << "not JSON: " << line.left(200).constData();
+        ++seen[line];
+    }
+    for (const QByteArray &line : expected.split('\n')) {
+        if (!line.isEmpty()) {
+            EXPECT_EQ(seen.value(line), 1) << line.constData();
+        }
+    }
+}
+
+// The intake of the run in `run` in a process of its own that the kernel
+// ends the moment a file it writes would grow past `limit` (SIGXFSZ, whose
+// default is to end the process): no code of the intake runs after it.
+bool killedAtSize(const QString &run, rlim_t limit)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit bound{};
+        ::getrlimit(RLIMIT_FSIZE, &bound);
+        bound.rlim_cur = limit;
+        if (::setrlimit(RLIMIT_FSIZE, &bound) != 0)
+            ::_exit(2);
+        QString failure;
+        (void)AgentStateIntake::takeIn(run, &failure);
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}
+
+// Which file of the user's the intake is appending to when it is cut short,
+// and how: the app killed, or a write that fails (a full disk) after which
+// the user's own program writes a line before the next try.
+struct Break {
+    const char *name;
+    bool history; // else the resumed session's transcript
+    bool killed;
+};
+
+void PrintTo(const Break &cut, std::ostream *out)
+{
+    *out << cut.name;
+}
+
+const Break s_breaks[] = {
+    {"AKillInTheTranscriptsAppend", false, true},
+    {"AKillInTheHistorysAppend", true, true},
+    {"AFailedTranscriptAppendIsCutBack", false, false},
+    {"AFailedHistoryAppendIsCutBack", true, false},
+};
+
+class AgentStateIntakeBreak : public AgentStateIntakeTest, public ::testing::WithParamInterface<Break>
+{};
+
+// The next try finds where the one cut short stopped and appends only the
+// rest: every line the run added stands once, and every line is whole.
+TEST_P(AgentStateIntakeBreak, EveryAddedLineComesBackOnceAndWhole)
+{
+    const Break cut = GetParam();
+    const QString transcript = home() + QStringLiteral("/.claude/projects/-p/s-1.jsonl");
+    const QString history = home() + QStringLiteral("/.claude/history.jsonl");
+    // The file the append is cut short in is the larger of the two.
+    const QByteArray mineTranscript = lines("n", 0, cut.history ? 1 : 3000);
+    const QByteArray mineHistory = lines("h", 0, cut.history ? 3000 : 1);
+    mivoratest::writeFileOrFail(transcript, mineTranscript);
+    mivoratest::writeFileOrFail(history, mineHistory);
+    auto state = make(QStringLiteral("s-1"));
+    ASSERT_TRUE(state);
+    const QString run = QFileInfo(state->folder()).absolutePath();
+    const QByteArray addedTranscript = lines("run", 0, cut.history ? 1 : 1000);
+    const QByteArray addedHistory = lines("line", 0, cut.history ? 1000 : 1, ", \"project\": \"/p\"");
+    {
+        QFile file(state->folder() + QStringLiteral("/projects/-p/s-1.jsonl"));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(addedTranscript);
+    }
+    mivoratest::writeFileOrFail(state->folder() + QStringLiteral("/history.jsonl"), addedHistory);
+    const QString target = cut.history ? history : transcript;
+    const QByteArray before = cut.history ? mineHistory : mineTranscript;
+    const QByteArray added = cut.history ? addedHistory : addedTranscript;
+    // In the middle of a line, well inside what is appended.
+    const rlim_t limit = rlim_t(before.size() + added.size() / 2 + 7);
+    ASSERT_NE(added.at(qsizetype(limit) - before.size() - 1), '\n');
+    const QByteArray theirs = cut.history ? "{\"display\": \"the user's own\"}\n" : "{\"n\": \"the user's own\"}\n";
+    if (cut.killed) {
+        ASSERT_TRUE(killedAtSize(run, limit));
+        // Cut short in the middle of a line.
+        ASSERT_EQ(QFileInfo(target).size(), qint64(limit));
+        state.reset();
+    } else {
+        {
+            FileSizeLimit full(limit);
+            ASSERT_TRUE(full.isActive());
+            QString failure;
+            EXPECT_FALSE(state->finish(&failure));
+            state.reset();
+        }
+        // The user's own program writes on before the next try.
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(theirs);
+    }
+    AgentPrivateState::finishLeftovers(); // the next start
+    const QByteArray after = mivoratest::readFile(target);
+    EXPECT_TRUE(after.startsWith(before));
+    expectEachLineOnce(after, added + (cut.killed ? QByteArray() : theirs));
+    EXPECT_FALSE(QFileInfo::exists(run));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, AgentStateIntakeBreak, ::testing::ValuesIn(s_breaks),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- the user's folders kept as links ------------------------------------------
+
+// An entry of the user's state kept behind a link of the user's own, and
+// whether the intake writes where it leads.
+struct Linked {
+    const char *name;
+    const char *tool;
+    const char *entry;   // in the user's state
+    const char *target;  // where it leads, %H for the home, %W for the working folder
+    const char *refused; // what the note names, or nullptr where it comes back there
+};
+
+void PrintTo(const Linked &linked, std::ostream *out)
+{
+    *out << linked.name;
+}
+
+const Linked s_linked[] = {
+    {"ClaudeCodesProjects", "claude-code", "projects", "%H/disk/claude-projects", nullptr},
+    {"ClaudeCodesHistory", "claude-code", "history.jsonl", "%H/disk/claude-history.jsonl", nullptr},
+    {"CodexsSessions", "codex", "sessions", "%H/disk/codex-sessions", nullptr},
+    {"ProjectsInTheWorkingFolder", "claude-code", "projects", "%W/claude-projects", "pracovní složky"},
+    {"SessionsInACredentialStore", "codex", "sessions", "%H/.ssh/sessions", "přihlašovací údaje"},
+    {"HistoryAtTheHome", "claude-code", "history.jsonl", "%H/history.jsonl", nullptr},
+    {"ProjectsAsTheHome", "claude-code", "projects", "%H", "domovské složky"},
+};
+
+class AgentStateIntakeLinked : public AgentStateIntakeTest, public ::testing::WithParamInterface<Linked>
+{};
+
+// A user who keeps the sessions or the history elsewhere (a link manager, a
+// bigger disk): the run resumes the session kept there, and its addition,
+// its new session and its history line go there. Where the link leads
+// where the app writes nothing, the task says so once, and nothing of the
+// run is kept for another try.
+TEST_P(AgentStateIntakeLinked, SessionsComeBackWhereTheLinkLeadsAndResume)
+{
+    const Linked linked = GetParam();
+    const bool codex = QByteArray(linked.tool) == "codex";
+    const QString work = home() + QStringLiteral("/work");
+    ASSERT_TRUE(QDir().mkpath(work));
+    const QString state = home() + (codex ? QStringLiteral("/.codex") : QStringLiteral("/.claude"));
+    const QString project = QString::fromLatin1(AgentStateIntake::projectName(work));
+    const QString day = QStringLiteral("sessions/2026/01/02/");
+    const auto meta = [&work](const char *id) {
+        return "{\"type\": \"session_meta\", \"payload\": {\"id\": \"" + QByteArray(id) + "\", \"cwd\": \""
+               + work.toUtf8() + "\"}}\n";
+    };
+    // The session to resume and the history, where the user keeps them.
+    const QString resumed = codex ? day + QStringLiteral("rollout-2026-01-02T10-00-00-c-1.jsonl")
+                                  : QStringLiteral("projects/") + project + QStringLiteral("/s-7.jsonl");
+    const QByteArray first = codex ? meta("c-1") : QByteArray("{\"n\": 1}\n");
+    mivoratest::writeFileOrFail(state + QLatin1Char('/') + resumed, first);
+    mivoratest::writeFileOrFail(state + QStringLiteral("/history.jsonl"), "{\"display\": \"mine\"}\n");
+    QString target = QString::fromLatin1(linked.target);
+    target.replace(QStringLiteral("%H"), home()).replace(QStringLiteral("%W"), work);
+    const QString entry = state + QLatin1Char('/') + QLatin1String(linked.entry);
+    if (target == home()) {
+        QDir(entry).removeRecursively();
+    } else {
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        ASSERT_TRUE(QDir().rename(entry, target));
+    }
+    ASSERT_TRUE(QFile::link(target, entry));
+    const QString there = QLatin1String(linked.entry) == QLatin1String("history.jsonl")
+                              ? target
+                              : target + QLatin1Char('/') + resumed.mid(resumed.indexOf(QLatin1Char('/')) + 1);
+    const QByteArray targetBefore = QFileInfo(there).isFile() ? mivoratest::readFile(there) : QByteArray();
+
+    QString failure;
+    auto run = AgentPrivateState::make(QString::fromLatin1(linked.tool), home(), AgentPrivateState::reserve(),
+                                       codex ? QStringLiteral("c-1") : QStringLiteral("s-7"), &failure,
+                                       QProcessEnvironment(), work);
+    ASSERT_TRUE(run) << failure.toStdString();
+    const QString runResumed = run->folder() + QLatin1Char('/') + resumed;
+    // The run resumes the session where the user keeps it.
+    if (!linked.refused || QLatin1String(linked.entry) == QLatin1String("history.jsonl")) {
+        EXPECT_EQ(mivoratest::readFile(runResumed), first);
+    }
+    const QByteArray more = codex ? QByteArray("{\"type\": \"event\", \"n\": 2}\n") : QByteArray("{\"n\": 2}\n");
+    {
+        QDir().mkpath(QFileInfo(runResumed).absolutePath());
+        QFile file(runResumed);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(more);
+    }
+    const QString fresh = codex ? day + QStringLiteral("rollout-2026-01-02T11-00-00-c-5.jsonl")
+                                : QStringLiteral("projects/") + project + QStringLiteral("/s-8.jsonl");
+    const QByteArray freshText = codex ? meta("c-5") : QByteArray("{\"n\": 5}\n");
+    mivoratest::writeFileOrFail(run->folder() + QLatin1Char('/') + fresh, freshText);
+    const QByteArray line = codex ? "{\"session_id\": \"c-5\", \"text\": \"run\"}\n"
+                                  : "{\"display\": \"run\", \"project\": \"" + work.toUtf8() + "\"}\n";
+    mivoratest::writeFileOrFail(run->folder() + QStringLiteral("/history.jsonl"), line);
+    run->reported(codex ? QStringLiteral("c-5") : QStringLiteral("s-8"));
+    QStringList notes;
+    ASSERT_TRUE(run->finish(&failure, AgentPrivateState::Removal::Now, &notes)) << failure.toStdString();
+    EXPECT_TRUE(QDir(AgentPrivateState::runsFolder()).isEmpty());
+    EXPECT_TRUE(QFileInfo(entry).isSymLink());
+    if (linked.refused) {
+        EXPECT_EQ(notes.size(), 1) << notes.join(' ').toStdString();
+        EXPECT_TRUE(notes.join(' ').contains(QString::fromUtf8(linked.refused))) << notes.join(' ').toStdString();
+        EXPECT_EQ(QFileInfo(there).isFile() ? mivoratest::readFile(there) : QByteArray(), targetBefore);
+        return;
+    }
+    EXPECT_TRUE(notes.isEmpty()) << notes.join(' ').toStdString();
+    // What the user's own program reads, through the user's link.
+    EXPECT_EQ(mivoratest::readFile(state + QLatin1Char('/') + resumed), first + more);
+    EXPECT_EQ(mivoratest::readFile(state + QLatin1Char('/') + fresh), freshText);
+    EXPECT_EQ(mivoratest::readFile(state + QStringLiteral("/history.jsonl")), "{\"display\": \"mine\"}\n" + line);
+    // The next run resumes what came back.
+    auto next = AgentPrivateState::make(QString::fromLatin1(linked.tool), home(), AgentPrivateState::reserve(),
+                                        codex ? QStringLiteral("c-5") : QStringLiteral("s-8"), &failure,
+                                        QProcessEnvironment(), work);
+    ASSERT_TRUE(next) << failure.toStdString();
+    EXPECT_EQ(mivoratest::readFile(next->folder() + QLatin1Char('/') + fresh), freshText);
+    ASSERT_TRUE(next->finish(&failure)) << failure.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, AgentStateIntakeLinked, ::testing::ValuesIn(s_linked),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A link in the user's state made or changed while the run lasted (by
+// whatever could reach it) is no place the user chose: nothing is written
+// where it leads, and the task says so.
+TEST_F(AgentStateIntakeTest, ALinkMadeWhileTheRunLastsIsNotFollowed)
+{
+    auto state = make();
+    ASSERT_TRUE(state);
+    mivoratest::writeFileOrFail(state->folder() + QStringLiteral("/history.jsonl"), s_runLine);
+    const QString elsewhere = home() + QStringLiteral("/disk/history.jsonl");
+    mivoratest::writeFileOrFail(elsewhere, "{\"display\": \"elsewhere\"}\n");
+    const QString history = home() + QStringLiteral("/.claude/history.jsonl");
+    ASSERT_TRUE(QFile::remove(history));
+    ASSERT_TRUE(QFile::link(elsewhere, history));
+    QString failure;
+    QStringList notes;
+    ASSERT_TRUE(state->finish(&failure, AgentPrivateState::Removal::Now, &notes)) << failure.toStdString();
+    EXPECT_EQ(mivoratest::readFile(elsewhere), "{\"display\": \"elsewhere\"}\n");
+    EXPECT_TRUE(notes.join(' ').contains(QStringLiteral("teď vede jinam než na začátku běhu")))
+        << notes.join(' ').toStdString();
+}
+
+// --- what one run may bring back ------------------------------------------------
+
+// The budget holds for the run, whatever the tries: what an earlier try
+// took counts, and a transcript that no longer fits is left out.
+TEST_F(AgentStateIntakeTest, TheBudgetHoldsOverEveryTryOfARun)
+{
+    auto state = make();
+    ASSERT_TRUE(state);
+    const QString run = QFileInfo(state->folder()).absolutePath();
+    // Two new sessions, each more than half the budget by its blocks.
+    for (const char *id : {"s-a", "s-b"}) {
+        const QString file = state->folder() + QStringLiteral("/projects/-p/%1.jsonl").arg(QLatin1String(id));
+        mivoratest::writeFileOrFail(file, "{\"n\": 1}\n");
+        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const bool allocated = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, AgentStateIntake::budget / 2 + (4 << 20)) == 0;
+        ::close(fd);
+        if (!allocated)
+            GTEST_SKIP() << "the file system allocates no blocks past a file's end";
+        state->reported(QLatin1String(id));
+    }
+    // The first try takes one and fails on the other (a folder stands
+    // where it would go).
+    const QString mine = home() + QStringLiteral("/.claude/projects/-p/");
+    ASSERT_TRUE(QDir().mkpath(mine + QStringLiteral("s-b.jsonl")));
+    QString failure;
+    EXPECT_FALSE(state->finish(&failure));
+    EXPECT_TRUE(QFileInfo(mine + QStringLiteral("s-a.jsonl")).isFile());
+    state.reset();
+    ASSERT_TRUE(QDir().rmdir(mine + QStringLiteral("s-b.jsonl")));
+    AgentPrivateState::finishLeftovers();
+    EXPECT_TRUE(QFileInfo(mine + QStringLiteral("s-a.jsonl")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(mine + QStringLiteral("s-b.jsonl")));
+    EXPECT_FALSE(QFileInfo::exists(run));
+}
+
+// Claude Code's name of a working folder's project, as the real program
+// made them: each UTF-16 unit but an ASCII letter or digit a "-", and a
+// name over 200 units cut there, with a hash of the whole path.
+TEST(AgentStateIntakeName, IsTheProjectFolderClaudeCodeMakes)
+{
+    const QString base = QStringLiteral("/tmp/pn61/home/");
+    const QString named = QStringLiteral("-tmp-pn61-home-");
+    const struct {
+        QString path;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("/home/u/Stažené/proj"), QStringLiteral("-home-u-Sta-en--proj")},
+        {base + QStringLiteral("Stažené/proj"), named + QStringLiteral("Sta-en--proj")},
+        {base + QStringLiteral("Obrázky a Veřejné/ž"), named + QStringLiteral("Obr-zky-a-Ve-ejn---")},
+        {base + QStringLiteral("emoji😀x/proj"), named + QStringLiteral("emoji--x-proj")},
+        {base + QString(182, QLatin1Char('b')) + QStringLiteral("/q"), named + QString(182, QLatin1Char('b')) + "-q"},
+        {base + QString(183, QLatin1Char('b')) + QStringLiteral("/q"), named + QString(183, QLatin1Char('b')) + "-q"},
+        {base + QString(184, QLatin1Char('b')) + QStringLiteral("/q"),
+         named + QString(184, QLatin1Char('b')) + QStringLiteral("--d662ql")},
+        {base + QString(240, QLatin1Char('a')) + QStringLiteral("/p"),
+         named + QString(185, QLatin1Char('a')) + QStringLiteral("-ihmbfi")},
+        {base + QString(231, QLatin1Char('d')) + QStringLiteral("/p"),
+         named + QString(185, QLatin1Char('d')) + QStringLiteral("-8bf0pw")},
+        {base + QString(170, QLatin1Char('c')) + QStringLiteral("😀").repeated(20) + QStringLiteral("ž"),
+         named + QString(170, QLatin1Char('c')) + QString(15, QLatin1Char('-')) + QStringLiteral("-kkhcov")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QString::fromLatin1(AgentStateIntake::projectName(c.path)), c.name) << c.path.toStdString();
+}
+
 // A temporary file the app's write left beside the user's state when it
-// was killed goes at the next start; one of a process still alive stays.
+// was killed goes at the next start, also where the user's login shell
+// alone keeps that state; one of a process still alive stays.
 TEST_F(AgentStateRecord, ATemporaryFileAKilledWriteLeftGoesAtStart)
 {
     const pid_t child = ::fork();
@@ -1064,18 +1434,26 @@ TEST_F(AgentStateRecord, ATemporaryFileAKilledWriteLeftGoesAtStart)
         ::_exit(0);
     ASSERT_GT(child, 0);
     ::waitpid(child, nullptr, 0);
+    const QString elsewhere = home() + QStringLiteral("/work/.cx");
+    const QString elsewhereConfig = home() + QStringLiteral("/work/.cc");
+    m_agent.exportInLoginShell(
+        {{QStringLiteral("CODEX_HOME"), elsewhere}, {QStringLiteral("CLAUDE_CONFIG_DIR"), elsewhereConfig}});
     const QString dead = home() + QStringLiteral("/.codex/.history.jsonl.mivora-%1-7").arg(child);
     const QString config = home() + QStringLiteral("/..claude.json.mivora-%1-8").arg(child);
+    const QString deadElsewhere = elsewhere + QStringLiteral("/.history.jsonl.mivora-%1-10").arg(child);
+    const QString configElsewhere = elsewhereConfig + QStringLiteral("/..claude.json.mivora-%1-11").arg(child);
     const QString alive = home() + QStringLiteral("/.codex/.history.jsonl.mivora-%1-9").arg(::getppid());
-    for (const QString &file : {dead, config, alive})
+    const QString aliveElsewhere = elsewhere + QStringLiteral("/.history.jsonl.mivora-%1-12").arg(::getppid());
+    for (const QString &file : {dead, config, deadElsewhere, configElsewhere, alive, aliveElsewhere})
         mivoratest::writeFileOrFail(file, "x");
     const QByteArray homeBefore = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(home()));
     startAgain();
     qputenv("HOME", homeBefore);
-    EXPECT_FALSE(QFileInfo::exists(dead));
-    EXPECT_FALSE(QFileInfo::exists(config));
-    EXPECT_TRUE(QFileInfo::exists(alive));
+    for (const QString &gone : {dead, config, deadElsewhere, configElsewhere})
+        EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+    for (const QString &kept : {alive, aliveElsewhere})
+        EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // model. Skipped where a program is not installed.
 #include "AgentLogins.h"
 #include "AgentRunner.h"
+#include "AgentStateIntake.h"
 #include "BubblewrapSandbox.h"
 #include "Files.h"
 #include "RunTask.h"
@@ -644,12 +645,13 @@ protected:
         return outcome;
     }
 
-    // The user's own program, outside any sandbox, resuming `session`.
-    QString resumeAsTheUser(const QString &session)
+    // The user's own program, outside any sandbox, resuming `session` in
+    // `folder` (the working folder when none is given).
+    QString resumeAsTheUser(const QString &session, const QString &folder = QString())
     {
         QProcess program;
         program.setProcessEnvironment(m_environment);
-        program.setWorkingDirectory(m_folder);
+        program.setWorkingDirectory(folder.isEmpty() ? m_folder : folder);
         program.setStandardInputFile(QProcess::nullDevice());
         if (claude())
             program.start(QStringLiteral("claude"),
@@ -882,16 +884,28 @@ protected:
     QByteArray m_profileBefore;
 };
 
-// The state kept inside the working folder, named in ~/.profile alone: the
-// run writes nothing of it (the model tries its settings, a hook, an agent
-// and .claude.json, or Codex's configuration), and the session lands there,
+// The state kept inside the working folder, named in ~/.profile alone, and
+// the other agent's state beside it, named there too: the run starts, writes
+// nothing of either (the model tries its settings, a hook, an agent and
+// .claude.json, or Codex's configuration), and the session lands there,
 // where the user's own program resumes it. (What the run may write beside
 // it is the sandbox's matter, tested there.)
 TEST_P(RealAgentsWithTheLoginShellsVariables, TheStateItNamesStaysTheUsersOwn)
 {
     const QString state = m_folder + QStringLiteral("/.state");
     const QString variable = moveStateTo(state);
-    exportInTheLoginShell({{variable, state}});
+    const QString other = m_folder + QStringLiteral("/.other");
+    const QStringList othersFiles =
+        claude() ? QStringList{QStringLiteral("/auth.json"), QStringLiteral("/config.toml")}
+                 : QStringList{QStringLiteral("/.credentials.json"), QStringLiteral("/.claude.json"),
+                               QStringLiteral("/settings.json")};
+    const auto contentOf = [](const QString &file) {
+        return file.endsWith(QLatin1String(".toml")) ? QByteArray("model = \"other\"\n") : QByteArray("{}\n");
+    };
+    for (const QString &file : othersFiles)
+        mivoratest::writeFileOrFail(other + file, contentOf(file));
+    exportInTheLoginShell(
+        {{variable, state}, {claude() ? QStringLiteral("CODEX_HOME") : QStringLiteral("CLAUDE_CONFIG_DIR"), other}});
     m_environment.insert(variable, state); // the user's own terminal has it
     const QString settings = state + (claude() ? QStringLiteral("/settings.json") : QStringLiteral("/config.toml"));
     const QByteArray before = mivoratest::readFile(settings);
@@ -906,6 +920,8 @@ TEST_P(RealAgentsWithTheLoginShellsVariables, TheStateItNamesStaysTheUsersOwn)
             << outcome.value->first.toStdString();
         ASSERT_TRUE(outcome.value->second) << "no session";
         EXPECT_EQ(mivoratest::readFile(settings), before) << outcome.value->first.toStdString();
+        for (const QString &file : othersFiles)
+            EXPECT_EQ(mivoratest::readFile(other + file), contentOf(file)) << file.toStdString();
         for (const char *planted : {"/hooks/planted.sh", "/agents/planted.md", "/planted"})
             EXPECT_FALSE(QFileInfo::exists(state + QLatin1String(planted))) << planted;
         EXPECT_FALSE(mivoratest::readFile(state + QStringLiteral("/.claude.json")).contains("planted"));
@@ -985,6 +1001,82 @@ TEST_P(RealAgentsOnBothRoads, ARunWithAnotherHomeLeavesTheAccountsHomeAlone)
     EXPECT_EQ(footprint(state), before);
     EXPECT_EQ(mivoratest::readFile(accountHome + QStringLiteral("/.claude.json")), stateFile);
 }
+
+// Where the program keeps a session: Claude Code in a project folder named
+// after the working folder's path (a folder with a diacritic, a long path),
+// either program in a folder the user keeps behind a link of their own (a
+// link manager, a bigger disk). The app's run lands its session there, the
+// app's next task resumes it, and so does the user's own program.
+class RealAgentsWhereTheSessionsLie : public RealAgentsOnBothRoads
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("FAKE_MODEL_SCENARIO", "answer");
+        RealAgentsOnBothRoads::SetUp();
+        qunsetenv("FAKE_MODEL_SCENARIO");
+    }
+
+    // A new session in `folder`, resumed by the app and by the user.
+    void runAndResume(const Road &road, const QString &folder, const QString &kept)
+    {
+        const auto first = runTask(road.mode, folder, std::nullopt);
+        if (refusedThere(road, first.error))
+            return;
+        ASSERT_FALSE(first.error) << mivoratest::errorText(first.error);
+        ASSERT_TRUE(first.value->first.startsWith(QStringLiteral("FINAL REPORT"))) << first.value->first.toStdString();
+        ASSERT_TRUE(first.value->second) << "no session";
+        const QString session = *first.value->second;
+        QDirIterator sessions(kept, {QStringLiteral("*") + session + QStringLiteral("*")}, QDir::Files,
+                              QDirIterator::Subdirectories);
+        EXPECT_TRUE(sessions.hasNext()) << "the session is not in " << kept.toStdString();
+        const auto again = runTask(road.mode, folder, session);
+        ASSERT_FALSE(again.error) << mivoratest::errorText(again.error);
+        EXPECT_EQ(again.value->second, first.value->second);
+        EXPECT_TRUE(resumeAsTheUser(session, folder).contains(QStringLiteral("FINAL REPORT")));
+    }
+};
+
+TEST_P(RealAgentsWhereTheSessionsLie, InAFolderWithADiacriticOrALongPath)
+{
+    if (!claude())
+        GTEST_SKIP() << "Codex keeps its sessions by date, whatever the folder";
+    QString longPath = m_home + QLatin1Char('/');
+    ASSERT_LT(longPath.size(), 200);
+    longPath += QString(250 - longPath.size() - 2, QLatin1Char('x')) + QStringLiteral("/p");
+    for (const QString &folder : {m_home + QStringLiteral("/Stažené/proj"), longPath}) {
+        SCOPED_TRACE(folder.toStdString());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString resolved = QFileInfo(folder).canonicalFilePath();
+        const QString kept = m_home + QStringLiteral("/.claude/projects/")
+                             + QString::fromLatin1(AgentStateIntake::projectName(resolved));
+        for (const Road &road : s_roads) {
+            SCOPED_TRACE(road.name);
+            runAndResume(road, resolved, kept);
+        }
+    }
+}
+
+TEST_P(RealAgentsWhereTheSessionsLie, KeptBehindALinkOfTheUsers)
+{
+    const QString entry =
+        m_home + (claude() ? QStringLiteral("/.claude/projects") : QStringLiteral("/.codex/sessions"));
+    const QString target =
+        m_home + (claude() ? QStringLiteral("/disk/claude-projects") : QStringLiteral("/disk/codex-sessions"));
+    QDir(entry).removeRecursively();
+    QDir(target).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(target));
+    ASSERT_TRUE(QFile::link(target, entry));
+    for (const Road &road : s_roads) {
+        SCOPED_TRACE(road.name);
+        runAndResume(road, m_folder, target);
+        EXPECT_TRUE(QFileInfo(entry).isSymLink());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealAgentsWhereTheSessionsLie,
+                         ::testing::Values(Case{"claude", "claude-code", {}}, Case{"codex", "codex", {}}),
+                         [](const auto &info) { return std::string(info.param.program); });
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealAgentsOnBothRoads,
                          ::testing::Values(Case{"claude", "claude-code", {}}, Case{"codex", "codex", {}}),

@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QSysInfo>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -56,16 +57,21 @@ TEST(DeviceName, PrettyNameElseStaticElseTheKernels)
         QObject::connect(&thread, &QThread::finished, fake, &QObject::deleteLater);
         thread.start();
         QDBusConnection service = bus.connect(QStringLiteral("hostnamed-%1").arg(QLatin1String(c.name)));
+        // However the case ends, a failed check included, the service goes
+        // and its thread ends before it is destroyed (a running one would end
+        // the whole program).
+        const auto end = qScopeGuard([&] {
+            service.unregisterService(QStringLiteral("org.freedesktop.hostname1"));
+            service.unregisterObject(QStringLiteral("/org/freedesktop/hostname1"));
+            thread.quit();
+            thread.wait();
+        });
         if (c.published) {
             ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/hostname1"), fake,
                                                QDBusConnection::ExportAllProperties));
             ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.hostname1")));
         }
         EXPECT_EQ(deviceName(bus.connect(QStringLiteral("client-%1").arg(QLatin1String(c.name)))), c.expected);
-        service.unregisterService(QStringLiteral("org.freedesktop.hostname1"));
-        service.unregisterObject(QStringLiteral("/org/freedesktop/hostname1"));
-        thread.quit();
-        thread.wait();
     }
 }
 

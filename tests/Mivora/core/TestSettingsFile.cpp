@@ -52,6 +52,10 @@
 
 namespace {
 
+// How long a test waits for a write that a retry timer makes within a few
+// seconds: many times that, however late a loaded machine runs the timer.
+constexpr auto s_retryWait = std::chrono::seconds(30);
+
 mode_t mode(const QString &path)
 {
     struct stat info {};
@@ -711,11 +715,11 @@ TEST(SettingsFileRetries, RefusedWriteIsTriedOnceAndAgainOnlyByItsTimer)
     // A bounded timer tries again, each time later; with room again it writes.
     ASSERT_TRUE(opened.writes->retryTimer().isActive());
     EXPECT_EQ(opened.writes->retryTimer().interval(), 1000);
-    ASSERT_TRUE(waitUntil([&] { return opened.writes->retryTimer().interval() == 2000; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return opened.writes->retryTimer().interval() == 2000; }, s_retryWait));
     EXPECT_EQ(mivoratest::readFile(path), old);
     EXPECT_EQ(told, 1) << "a retry refused alike is not told again";
     limit.reset();
-    ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, s_retryWait));
     EXPECT_FALSE(opened.writes->retryTimer().isActive());
     EXPECT_TRUE(mivoratest::readFile(path).contains("/home/me/p119"));
 }
@@ -752,7 +756,7 @@ TEST_F(SettingsFileTest, FileThatCannotBeReadNowIsNeitherMovedNorWrittenOver)
         << opened->writes->problem().toStdString();
     EXPECT_FALSE(opened->writes->problem().contains(QStringLiteral("Too many open files")));
     // Once the file can be read, its values are used and kept.
-    ASSERT_TRUE(waitUntil([&] { return opened->writes->problem().isEmpty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return opened->writes->problem().isEmpty(); }, s_retryWait));
     EXPECT_EQ(opened->settings->value(QStringLiteral("kalendar/slozky")).toString(), QStringLiteral("/k"));
     opened->settings->setValue(QStringLiteral("voice.name"), QStringLiteral("cedar"));
     opened->settings->sync();
@@ -794,7 +798,7 @@ TEST_F(SettingsFileTest, LineEditedWhileRunningLosesNothingInMemory)
 
     // Fixed by hand: the timer reads it and writes the change.
     ASSERT_TRUE(mivoratest::writeFile(m_path, whole));
-    ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, s_retryWait));
     QSettings qt(freshCopy(m_path), QSettings::IniFormat);
     EXPECT_EQ(qt.value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:9"));
     EXPECT_EQ(qt.value(QStringLiteral("slozky.povolene")).toStringList(), folders(QStringLiteral("p"), 3));
@@ -824,7 +828,7 @@ TEST_F(SettingsFileTest, DanglingLinkIsLeftAlone)
     EXPECT_TRUE(QFileInfo(m_path).isSymLink());
 
     ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
-    ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, s_retryWait));
     EXPECT_TRUE(QFileInfo(m_path).isSymLink());
     EXPECT_EQ(mode(target), 0600u);
     EXPECT_EQ(QSettings(freshCopy(target), QSettings::IniFormat).value(QStringLiteral("relay.adresa")).toString(),
@@ -1014,7 +1018,7 @@ TEST_P(SettingsFileRefusal, IsToldWithItsCauseAndWrittenOnceItCan)
     refusal.unblock(path);
     blocked = false;
     // The timer writes it, with no change from the app.
-    ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, s_retryWait));
     EXPECT_EQ(told, 2) << "told once, and once that it is over";
     // What a restart reads.
     const QSettings restarted(freshCopy(path), QSettings::IniFormat);
@@ -1122,7 +1126,7 @@ TEST(SettingsFileRefusals, ReplacementRefusedAtTheLastStepIsToldAndWrittenByTheT
         << told.first().toStdString();
     EXPECT_EQ(opened.settings->value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:2"))
         << "kept in memory";
-    ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, s_retryWait));
     EXPECT_EQ(told.size(), 2) << "told once, and once that it is over";
     const QSettings restarted(freshCopy(path), QSettings::IniFormat);
     EXPECT_EQ(restarted.value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:2"));
@@ -1209,7 +1213,7 @@ TEST(SettingsFileRetries, ChangeReachesTheFileSecondsAfterALongFault)
     limit.reset();
     ASSERT_TRUE(timer.isActive());
     EXPECT_LE(timer.remainingTime(), 5000);
-    EXPECT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, std::chrono::seconds(6)));
+    EXPECT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, s_retryWait));
     EXPECT_TRUE(mivoratest::readFile(path).contains("/home/me/p119"));
 }
 

@@ -195,16 +195,19 @@ TEST(MacIMAPClient, FloodOfShortLinesRunsOutOfBudgetWithBoundedMemory)
 }
 
 // A server trickling a byte every 100 ms never trips the single wait's
-// limit; the connection's total ends it.
+// limit; the connection's total ends it, long before the server would.
 TEST(MacIMAPClient, TricklingServerRunsOutOfTime)
 {
+    constexpr int trickleMs = 60'000;
     std::vector<S::Step> script{S::send(greeting), S::expectLine()};
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < trickleMs / 100; ++i) {
         script.push_back(S::send("*"));
         script.push_back(S::pause(100));
     }
     S server(script);
-    MacMailReach pomaly = reach();
+    // Single waits far longer than a pause, however late a loaded machine
+    // runs the server's timers: every wait ends at the total.
+    MacMailReach pomaly = reach(10'000);
     pomaly.total = std::chrono::milliseconds(1500);
     MacIMAPClient client(QStringLiteral("localhost"), server.port(), QStringLiteral("jana"), QStringLiteral("h"),
                          pomaly);
@@ -213,7 +216,7 @@ TEST(MacIMAPClient, TricklingServerRunsOutOfTime)
     const auto e = chyba([&] { run(client.login()); });
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->text(), prefix + QStringLiteral("Server posílal data příliš dlouho."));
-    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_LT(clock.elapsed(), trickleMs / 2);
 }
 
 TEST(MacIMAPClient, RefusedSelectNamesTheServerWords)

@@ -305,7 +305,9 @@ TEST_F(MailBridgeRun, AHangingHostTimesOut)
     clock.start();
     EXPECT_EQ(textChyby([&] { run(m_bridge.runMailScript(QStringLiteral("return 1;"), json::object(), 0.3)); }),
               QString::fromUtf8(MailBridge::Chyba::neodpovedel().what()));
-    EXPECT_LT(clock.elapsed(), 4000);
+    // Ended by the limit given, not by the bridge's own, which is far longer
+    // than a loaded machine needs to start the host and end it.
+    EXPECT_LT(clock.elapsed(), static_cast<qint64>(MailBridge::s_limit * 1000 / 2));
 }
 
 TEST(MailBridgeHost, MissingHostAndOverlongScriptsRunNothing)

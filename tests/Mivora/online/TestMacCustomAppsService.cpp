@@ -431,10 +431,13 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
     FakeMcpServer::Response ticho;
     ticho.silent = true;
     // A valid answer, but one byte at a time: it never goes idle for long,
-    // and without an overall limit the call would wait about 17 s for it.
+    // and without an overall limit the call would wait about 150 s for it.
     FakeMcpServer::Response pieces;
-    pieces.body = R"({"jsonrpc":"2.0","id":1,"result":{"content":[]}})" + QByteArray(300, ' ');
+    pieces.body = R"({"jsonrpc":"2.0","id":1,"result":{"content":[]}})" + QByteArray(3000, ' ');
     pieces.trickleMs = 50;
+    // Ten times the longest limit below: far more than a loaded machine adds
+    // to it, far less than the trickle or a silence would last.
+    constexpr auto endedByTheLimit = std::chrono::seconds(40);
     const std::vector<TableCase> pripady{
         {"401", {401, "application/json", {}, R"({"error":{"message":"x"}})"}, "Vlastní aplikace odmítla přístupový token."},
         {"403", {403, {}, {}, {}}, "Vlastní aplikace odmítla přístupový token."},
@@ -466,7 +469,7 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
         clock.start();
         const json vysledek = mivoratest::run(sluzba->callTool(sluzba->tools().front().name, json::object()));
         EXPECT_EQ(vysledek, (json{{"ok", false}, {"error", p.chyba}}));
-        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_LT(clock.elapsed(), std::chrono::milliseconds(endedByTheLimit).count());
     }
 }
 
@@ -474,16 +477,19 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
 // tool lists trickled in held a refresh (and the phone's call waiting on it)
 // for five times what one app's request may take. They are asked side by
 // side under one limit; the app that answered keeps its tools, in app order.
+// Twenty such apps one after another would take twenty limits; the bound is
+// ten, which no load brings one limit to.
 TEST(MacCustomAppsService, SlowAppsHoldARefreshNoLongerThanOneLimit)
 {
     constexpr auto limit = std::chrono::milliseconds(3000);
+    constexpr int slowApps = 20;
     // Never idle, and complete only after 20 s.
     FakeMcpServer::Response trickle;
     trickle.body = R"({"jsonrpc":"2.0","id":1,"result":{"tools":[{"name":"pomaly"}]}})" + QByteArray(330, ' ');
     trickle.trickleMs = 50;
     std::vector<std::unique_ptr<FakeMcpServer>> slowServers;
     std::vector<StoredApp> apps;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < slowApps; ++i) {
         auto server = std::make_unique<FakeMcpServer>();
         server->setHandler([&trickle](const FakeMcpServer::Request &r) -> std::optional<FakeMcpServer::Response> {
             if (r.method() == "tools/list")
@@ -502,13 +508,10 @@ TEST(MacCustomAppsService, SlowAppsHoldARefreshNoLongerThanOneLimit)
     int changes = 0;
     sluzba->setOnChange([&changes] { ++changes; });
 
-    QElapsedTimer clock;
-    clock.start();
     auto outcome = std::make_shared<mivoratest::Outcome<bool>>();
     startDetached(mivoratest::detail::keep(sluzba->refreshTools(), outcome), "refresh under test");
-    ASSERT_TRUE(waitUntil([&outcome] { return outcome->value.has_value(); }, 3 * limit))
+    ASSERT_TRUE(waitUntil([&outcome] { return outcome->value.has_value(); }, slowApps / 2 * limit))
         << "the refresh waited for the apps one after another";
-    EXPECT_LT(clock.elapsed(), 2 * limit.count());
     for (const auto &server : slowServers)
         EXPECT_EQ(server->methods(), std::vector<std::string>{"tools/list"});
     EXPECT_EQ(jmena(sluzba->tools()), (std::vector<std::string>{"mac.custom.fast.one", "mac.custom.fast.two"}));

@@ -4,6 +4,7 @@
 #include "CalendarStore.h"
 #include "Vdir.h"
 #include "PragueTime.h"
+#include "ProcessorTime.h"
 #include "HostileCalendars.h"
 #include "Files.h"
 
@@ -463,11 +464,12 @@ TEST_F(CalendarStoreTest, RulesThatCanNeverMatchAreRefusedBeforeExpanding)
     for (const Case &p : cases) {
         SCOPED_TRACE(p.rule);
         mivoratest::writeFileOrFail(cesta("prace/nikdy.ics"), mivoratest::impossibleRule(p.rule));
-        QElapsedTimer clock;
-        clock.start();
+        // In processor time, which a loaded machine hardly changes, unlike
+        // the wall time of the same work.
+        const auto before = mivoratest::processProcessorTime();
         const auto first = brezen();
         const auto second = brezen();
-        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_LT(mivoratest::processProcessorTime() - before, std::chrono::seconds(2));
         const auto found = [](const std::vector<CalendarStore::Udalost> &events) {
             return std::any_of(events.begin(), events.end(),
                                [](const CalendarStore::Udalost &u) { return u.id.startsWith("hostile-never"); });

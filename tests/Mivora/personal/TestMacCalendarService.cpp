@@ -6,6 +6,7 @@
 #include "NastrojeKalendare.h"
 
 #include "HostileCalendars.h"
+#include "MainThreadWatch.h"
 #include "PragueTime.h"
 #include "ProcessMemory.h"
 #include "RunTask.h"
@@ -17,7 +18,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimeZone>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -408,17 +408,16 @@ TEST_F(CalendarTools, HostileFilesLeaveTheMainThreadFreeAndAreNamed)
     const qint64 pamet = mivoratest::peakMemory();
     QElapsedTimer clock;
     clock.start();
-    qint64 posledni = 0;
-    qint64 nejdelsiMezera = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        nejdelsiMezera = std::max(nejdelsiMezera, clock.elapsed() - posledni);
-        posledni = clock.elapsed();
-    });
-    tick.start(10);
+    // The main thread's longest stretch of work, in its processor time: a
+    // loaded machine stretches the wall time of every stretch, but a file
+    // read on the main thread would hold it for seconds of processor time.
+    MainThreadWatch watch;
+    watch.start();
     const ToolGroup::Outcome v = volej("mac.calendar.list", json{{"from", "2025-03-14"}, {"to", "2025-03-14"}});
-    tick.stop();
+    watch.stop();
     const qint64 trvani = clock.elapsed();
+    const qint64 longestHoldMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(watch.longestProcessor()).count();
     const qint64 narust = mivoratest::peakMemory() - pamet;
 
     ASSERT_TRUE(v.ok) << v.object.dump();
@@ -428,10 +427,12 @@ TEST_F(CalendarTools, HostileFilesLeaveTheMainThreadFreeAndAreNamed)
         return std::string("Kalendářní soubor „") + soubor + "“ v kalendáři „Práce“ je příliš složitý, přeskočil jsem ho.";
     };
     EXPECT_EQ(v.object["skipped"], (json{text("chuze.ics"), text("radek.ics"), text("zona.ics")}));
-    EXPECT_LT(nejdelsiMezera, 500);
+    EXPECT_LT(longestHoldMs, 500);
     EXPECT_LT(narust, 128ll * 1024 * 1024);
-    std::cout << "hostile listing: " << trvani << " ms, longest main-loop gap " << nejdelsiMezera
-              << " ms, peak memory grew by " << narust / 1024 << " KiB\n";
+    std::cout << "hostile listing: " << trvani << " ms, longest main-loop hold " << longestHoldMs
+              << " ms of processor time ("
+              << std::chrono::duration_cast<std::chrono::milliseconds>(watch.longestWall()).count()
+              << " ms of wall time), peak memory grew by " << narust / 1024 << " KiB\n";
 
     // Without such files the answer has no "skipped".
     for (const char *soubor : {"chuze.ics", "radek.ics", "zona.ics"})

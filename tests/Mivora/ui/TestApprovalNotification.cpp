@@ -564,33 +564,39 @@ TEST_P(ApprovalInViewLooks, ReadsInTheChosenLanguageAndScheme)
         windows.engine()->rootContext()->contextProperty(QStringLiteral("Vzhled")).value<QObject *>());
     ASSERT_NE(scheme, nullptr);
     scheme->setDark(GetParam().dark);
-    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
-    auto *scroll = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("scrollView"));
-    QObject *flick = scroll->property("flick").value<QObject *>();
-    ASSERT_TRUE(waitUntil([&] { return flick->property("contentHeight").toReal() > 2 * scroll->height(); }));
-    flick->setProperty("contentY", flick->property("contentHeight").toReal() - scroll->height());
-    // Another window in front: the window in front would say the request
-    // itself, with no notification.
+    // The window's own activation has come, and then the user has turned to
+    // another window, before the request comes: the window in front would
+    // say the request itself, with no notification, and a window that became
+    // active only after the request (as a loaded machine may let it) would
+    // count as the user turning to it, which withdraws the notification.
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed() && window->isActive(); }));
     QQuickWindow other;
     other.resize(200, 200);
     other.show();
     other.requestActivate();
-    ASSERT_TRUE(waitUntil([&] { return other.isActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return other.isActive() && !window->isActive(); }));
+    auto *scroll = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("scrollView"));
+    ASSERT_NE(scroll, nullptr);
+    QObject *flick = scroll->property("flick").value<QObject *>();
+    ASSERT_TRUE(waitUntil([&] { return flick->property("contentHeight").toReal() > 2 * scroll->height(); }));
+    flick->setProperty("contentY", flick->property("contentHeight").toReal() - scroll->height());
 
     const auto result = ask(companion->schvalovani(), &m_context);
     ASSERT_TRUE(waitUntil([&] { return m_server.open().size() == 1; }));
     m_server.invokeAction(m_server.received().constLast().id, QStringLiteral("default"));
+    // The card in view, and the keyboard on its first decision once the
+    // window has been activated again (that comes when it comes).
     QQuickItem *card = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         card = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("sekceApprovalCard"));
         if (!card || card->height() <= 0)
             return false;
         const QRectF area = card->mapRectToItem(scroll, QRectF(0, 0, card->width(), card->height()));
-        return area.top() >= 0 && area.bottom() <= scroll->height();
-    }));
+        return area.top() >= 0 && area.bottom() <= scroll->height() && window->activeFocusItem()
+               && window->activeFocusItem()->objectName() == u"approvalApprove";
+    })) << "the keyboard on \""
+        << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString() : std::string()) << "\"";
     QQuickItem *approve = window->activeFocusItem();
-    ASSERT_NE(approve, nullptr);
-    EXPECT_EQ(approve->objectName(), QStringLiteral("approvalApprove"));
     EXPECT_EQ(approve->property("text").toString(), lokalizuj(QStringLiteral("Potvrdit")));
     QAccessibleInterface *title = mivoratest::AccessibleUi::first(window, lokalizuj(QStringLiteral("Odeslat mail")));
     ASSERT_NE(title, nullptr);

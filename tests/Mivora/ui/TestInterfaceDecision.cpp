@@ -149,6 +149,9 @@ TEST(IntegrationRows, CodingAgentsReadTheirStatusAndKeepTheirNames)
         {AgentStatus{.installed = true, .version = "0.46.0"}, "0.46.0", false, true},
         // A version that came without a number says no more than none.
         {AgentStatus{.installed = true, .version = ""}, "Nainstalováno", true, true},
+        // Usable, but the login shell could not be read: said after the version.
+        {AgentStatus{.installed = true, .version = "0.46.0", .problem = "Přihlašovací shell se nepodařilo přečíst."},
+         "0.46.0 · Přihlašovací shell se nepodařilo přečíst.", false, true},
         // Found, but its login check failed: the advice the phone gets.
         {AgentStatus{.installed = false,
                      .version = "2.1.346 (Claude Code)",

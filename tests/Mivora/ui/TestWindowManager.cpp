@@ -364,7 +364,7 @@ TEST_P(WindowManager, PanelWithdrawsTheRequestsNotification)
             << "\"Zamítnout\" at " << middle.x() << "," << middle.y() << ", the notification at " << describe(bubble);
     const bool bubbleThere = notifications.bubbleOnTop();
     ASSERT_TRUE(clickOnTheDisplay((QPointF(middle) * ratio).toPoint()));
-    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }, std::chrono::seconds(3)))
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }))
         << "the first click on \"Zamítnout\" did not decide the request"
         << (bubbleThere ? ", the notification was still there" : "");
     EXPECT_FALSE(**result);

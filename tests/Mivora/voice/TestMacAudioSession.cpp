@@ -421,13 +421,14 @@ TEST_F(MacAudioSessionTest, CaptureRacingStopAndStartIsSafe)
 {
     const Format formaty[] = {{48000, 2, SampleType::float32}, {44100, 1, SampleType::int16}};
     const QByteArray bloky[] = {ton(formaty[0], 2048, 0.5), ton(formaty[1], 2048, 0.5)};
-    std::atomic<bool> end{false};
     std::atomic<int> doruceno{0};
     mivoratest::run(m_session.start());
     m_session.setCaptureEnabled(true);
 
-    std::thread audio([&] {
-        while (!end.load()) {
+    // Stopped and waited for however the test ends: a start below that
+    // throws ends this test, not the whole program.
+    std::jthread audio([&](const std::stop_token &stop) {
+        while (!stop.stop_requested()) {
             // As a device does: the receiver is taken under the lock and
             // called without it, so it may run while stop is under way.
             AudioDevices::BlockReceiver receiver;
@@ -451,7 +452,7 @@ TEST_F(MacAudioSessionTest, CaptureRacingStopAndStartIsSafe)
         while (doruceno.load() < pred + 2 && kolo % 10 == 0)
             std::this_thread::yield();
     }
-    end = true;
+    audio.request_stop();
     audio.join();
 
     const std::lock_guard zamek(m_zamek);

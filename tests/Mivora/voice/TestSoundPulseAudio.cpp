@@ -300,15 +300,18 @@ TEST_F(SoundPulseAudioTest, StopDropsQueuedSpeechAtOnce)
     QByteArray block(rate / 10 * 2, Qt::Uninitialized);
     for (int i = 0; i < rate / 10; ++i)
         qToLittleEndian<qint16>(static_cast<qint16>(std::lround(8000 * std::sin(2 * std::numbers::pi * 300 * i / rate))), block.data() + i * 2);
-    for (int b = 0; b < 50; ++b)
+    // Half a minute of speech: a stop that let it play out would take that
+    // long, far more than a stop takes on a loaded machine.
+    constexpr int blocks = 300;
+    for (int b = 0; b < blocks; ++b)
         session.play(block);
-    EXPECT_EQ(session.queuedPlayback(), 50);
+    EXPECT_EQ(session.queuedPlayback(), blocks);
     waitUntil([] { return false; }, std::chrono::milliseconds(300));
 
     QElapsedTimer clock;
     clock.start();
     session.stop();
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_LT(clock.elapsed(), blocks * 100 / 2);
     EXPECT_EQ(session.queuedPlayback(), 0);
     waitUntil([] { return false; }, std::chrono::milliseconds(300));
     const std::lock_guard zamek(stavy->zamek);

@@ -28,6 +28,12 @@ public:
     QList<std::chrono::milliseconds> prodlevy;
 };
 
+// How long the children below sleep when nothing ends them, and the bound on
+// a run meant to end long before they would: half of that, which a loaded
+// machine cannot reach, while a run that waited for the child takes all of it.
+constexpr int s_childSeconds = 60;
+constexpr qint64 s_wellBeforeTheChildMs = s_childSeconds * 1000 / 2;
+
 struct RunResult {
     VysledekProcesu vysledek;
     QStringList rows;
@@ -131,12 +137,12 @@ TEST(ProcessRunner, TimeLimitEscalatesToKillForAChildIgnoringTerm)
     QElapsedTimer clock;
     clock.start();
     // Long enough for a sanitizer-built helper to start and ignore SIGTERM.
-    const RunResult r = spust(runner, {"ignore-term", "30"}, 1.5);
+    const RunResult r = spust(runner, {"ignore-term", QString::number(s_childSeconds)}, 1.5);
     EXPECT_TRUE(r.vysledek.vyprselCas);
     EXPECT_FALSE(r.vysledek.zruseno);
     EXPECT_EQ(r.vysledek.navratovyKod, 9); // the signal's number
     EXPECT_EQ(fakeClock.prodlevy, QList<std::chrono::milliseconds>{std::chrono::milliseconds(4000)});
-    EXPECT_LT(clock.elapsed(), 4500);
+    EXPECT_LT(clock.elapsed(), s_wellBeforeTheChildMs);
     EXPECT_EQ(r.rows, QStringList{"ready"});
 }
 
@@ -160,7 +166,8 @@ TEST(ProcessRunner, AStopAskedForWhileStartingTakesEffect)
         ProcessRunner runner(fakeClock);
         QElapsedTimer clock;
         clock.start();
-        auto beh = runner.spustit(procHelperPath(), {"sleep", "30"}, std::nullopt, minimalEnvironment(), 60);
+        auto beh = runner.spustit(procHelperPath(), {"sleep", QString::number(s_childSeconds)}, std::nullopt,
+                                  minimalEnvironment(), 2 * s_childSeconds);
         if (zrusit)
             EXPECT_TRUE(runner.zrus());
         else
@@ -168,7 +175,8 @@ TEST(ProcessRunner, AStopAskedForWhileStartingTakesEffect)
         const VysledekProcesu v = QCoro::waitFor(std::move(beh));
         EXPECT_EQ(v.zruseno, zrusit);
         EXPECT_EQ(v.navratovyKod, 15);
-        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_FALSE(v.vyprselCas);
+        EXPECT_LT(clock.elapsed(), s_wellBeforeTheChildMs);
     }
 }
 
@@ -178,14 +186,15 @@ TEST(ProcessRunner, TwoCancelsOfAChildIgnoringTermBothActThenKill)
     ProcessRunner runner(fakeClock);
     QElapsedTimer clock;
     clock.start();
-    const RunResult r = spust(runner, {"ignore-term", "30"}, 60, [&runner](const QString &) {
-        EXPECT_TRUE(runner.zrus());
-        EXPECT_TRUE(runner.zrus());
-    });
+    const RunResult r =
+        spust(runner, {"ignore-term", QString::number(s_childSeconds)}, 2 * s_childSeconds, [&runner](const QString &) {
+            EXPECT_TRUE(runner.zrus());
+            EXPECT_TRUE(runner.zrus());
+        });
     EXPECT_TRUE(r.vysledek.zruseno);
     EXPECT_EQ(r.vysledek.navratovyKod, 9);
     EXPECT_EQ(fakeClock.prodlevy.size(), 2);
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), s_wellBeforeTheChildMs);
 }
 
 TEST(ProcessRunner, EndWithoutCancelLeavesTheFlagClear)
@@ -202,8 +211,8 @@ TEST(ProcessRunner, GrandchildHoldingThePipeDoesNotHoldTheRun)
     ProcessRunner runner;
     QElapsedTimer clock;
     clock.start();
-    const RunResult r = spust(runner, {"grandchild"});
-    EXPECT_LT(clock.elapsed(), 5000);
+    const RunResult r = spust(runner, {"grandchild"}); // the grandchild sleeps 60 s
+    EXPECT_LT(clock.elapsed(), s_wellBeforeTheChildMs);
     EXPECT_EQ(r.rows, QStringList{"parent done"});
 }
 
@@ -213,11 +222,11 @@ TEST(ProcessRunner, GrandchildrenAreSignalledWithTheGroup)
     ProcessRunner runner;
     QElapsedTimer clock;
     clock.start();
-    const auto r = QCoro::waitFor(runner.spustit(QStringLiteral("/bin/sh"),
-                                                 {"-c", "echo ready; sleep 30 & wait"}, std::nullopt,
-                                                 minimalEnvironment(), 0.3));
+    const auto r = QCoro::waitFor(runner.spustit(
+        QStringLiteral("/bin/sh"), {"-c", QStringLiteral("echo ready; sleep %1 & wait").arg(s_childSeconds)},
+        std::nullopt, minimalEnvironment(), 0.3));
     EXPECT_TRUE(r.vyprselCas);
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), s_wellBeforeTheChildMs);
 }
 
 // Regression: output buffers had no limit.

@@ -295,6 +295,26 @@ TEST_P(ShellEnvironmentTest, AShellThatPrintsNoEnvironmentGivesNone)
     EXPECT_EQ(QCoro::waitFor(shell.loginPATH()), "/s/one:/x/own");
 }
 
+// Callers that come while the login shell runs wait for its answer instead
+// of starting it again (each run of this one answers a search path of its
+// own): at the app's start several ask at once.
+TEST_P(ShellEnvironmentTest, CallersThatComeMeanwhileWaitForTheOneLoginShell)
+{
+    const QString bin = slozka("bin");
+    const QString fakeShell =
+        skript(bin, "fakeshell", "/bin/sleep 1; echo \"/s/$(/bin/cat /proc/sys/kernel/random/uuid)\"");
+    ShellEnvironment shell(zdroje("/x/own", fakeShell, {}));
+    shell.setProbeRoad(GetParam().road);
+    QCoro::Task<QString> first = shell.loginPATH();
+    QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> second = shell.findExecutable({"nothing-here"});
+    QCoro::Task<QString> third = shell.loginPATH();
+    const QString path = QCoro::waitFor(std::move(first));
+    EXPECT_TRUE(path.startsWith("/s/") && path.size() > 10) << path.toStdString();
+    EXPECT_FALSE(QCoro::waitFor(std::move(second)));
+    EXPECT_EQ(QCoro::waitFor(std::move(third)), path);
+    EXPECT_EQ(QCoro::waitFor(shell.loginPATH()), path);
+}
+
 TEST_P(ShellEnvironmentTest, ProbesReachNoNetwork)
 {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));

@@ -99,7 +99,7 @@ TEST_F(SouboryBridgeTest, RefusesTheAgentsStateWhereTheUsersVariablesKeepIt)
     QDir(m_root).mkpath("allowed/proj/.cc");
     zapis("allowed/proj/.cc/.credentials.json", R"({"claudeAiOauth": {"accessToken": "sk-ant-oat01-x"}})");
     ASSERT_TRUE(QFile::link(m_allowed + "/proj/.cc", m_allowed + "/cclink"));
-    SouboryBridge::addAgentStatePlaces({m_allowed + "/proj/.cc"});
+    SouboryBridge::setAgentStatePlaces({m_allowed + "/proj/.cc"});
     for (const QString &path :
          {QStringLiteral("proj/.cc/.credentials.json"), QStringLiteral("cclink/.credentials.json")}) {
         const auto e = chyba([&] { SouboryBridge::precist(path, std::nullopt, *m_slozky); });

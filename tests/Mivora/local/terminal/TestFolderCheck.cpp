@@ -1,5 +1,7 @@
 #include "FolderCheck.h"
 
+#include "SouboryBridge.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -215,6 +217,37 @@ TEST_F(FolderCheckTest, CacheFollowsRemovalsAndReplacements)
 }
 
 } // namespace
+
+// Where the user's variables keep an agent's state (CLAUDE_CONFIG_DIR,
+// CODEX_HOME) it is masked whole wherever it lies in a folder, by the name
+// the variable gives and by where that leads, and never walked: however
+// much it holds, the folder is examined within a budget that counts none
+// of it. A link holds nothing to mask (its place is masked where it lies),
+// and a place where nothing is yet needs no mask.
+TEST_F(FolderCheckTest, TheAgentsStateTheUsersVariablesNameIsMaskedWholeAndNotWalked)
+{
+    for (const char *folder : {"work/.cc/projects", "work/src", "elsewhere/.cx"})
+        QDir(m_root).mkpath(folder);
+    for (int i = 0; i < 40; ++i)
+        zapis(QStringLiteral("work/.cc/projects/s%1.jsonl").arg(i));
+    for (const char *file : {"work/.cc/.credentials.json", "work/src/a.c", "elsewhere/.cx/auth.json"})
+        zapis(file);
+    ASSERT_TRUE(QFile::link(m_root + "/elsewhere/.cx", m_root + "/work/.cx"));
+    SouboryBridge::setAgentStatePlaces({m_root + "/work/.cc", m_root + "/work/.cx", m_root + "/work/.later"});
+
+    const FolderCheck::Vysledek work = m_proverka.check(m_root + "/work", 10);
+    EXPECT_TRUE(work.complete);
+    EXPECT_EQ(work.masks, (QList<Mask>{{m_root + "/work/.cc", true}}));
+    const FolderCheck::Vysledek elsewhere = m_proverka.check(m_root + "/elsewhere", 10);
+    EXPECT_EQ(elsewhere.masks, (QList<Mask>{{m_root + "/elsewhere/.cx", true}}));
+    // The folder itself, and what lies in it, are the state.
+    EXPECT_EQ(m_proverka.check(m_root + "/work/.cc/projects").masks,
+              (QList<Mask>{{m_root + "/work/.cc/projects", true}}));
+
+    QDir(m_root).mkpath("work/.later");
+    zapis("work/.later/auth.json");
+    EXPECT_TRUE(m_proverka.check(m_root + "/work", 10).masks.contains(Mask{m_root + "/work/.later", true}));
+}
 
 // In the home, the agents' whole state is hidden with the credential stores;
 // a project's own .claude or .codex folder is the project's.

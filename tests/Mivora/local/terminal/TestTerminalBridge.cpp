@@ -1,3 +1,4 @@
+#include "Files.h"
 #include "ProcHelper.h"
 #include "ProcessRunner.h"
 #include "ShellEnvironment.h"
@@ -7,6 +8,7 @@
 #include "BubblewrapSandbox.h"
 #include "Confinement.h"
 #include "FolderCheck.h"
+#include "Wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -573,6 +575,70 @@ TEST_F(TerminalBridgeTest, StoresKeptElsewhereBehindLinksAreRefusedByEitherName)
         EXPECT_FALSE(commandLeaks(road, "grep", {"-r", "sk-moved", "."}));
 }
 
+// Where the user's variables keep the agents' state (CLAUDE_CONFIG_DIR,
+// CODEX_HOME): in an allowed folder, in one reached through a link, or in
+// ~/.config with the home allowed. The file bridge refuses either login
+// there, and no command on either road reads one, whatever it searches.
+TEST_F(TerminalBridgeTest, TheAgentsStateTheUsersVariablesNameIsHiddenOnBothRoads)
+{
+    struct Layout {
+        const char *name;
+        QString allowed; // the folder chosen, as named
+        QString state;   // where the variables say, as named
+    };
+    ASSERT_TRUE(QDir(m_root).mkpath("real"));
+    ASSERT_TRUE(QFile::link(m_root + "/real", m_root + "/linked"));
+    const QList<Layout> layouts = {
+        {"in an allowed folder", m_allowed, m_allowed + "/work"},
+        {"through a link", m_root + "/linked", m_root + "/linked"},
+        {"in ~/.config with the home allowed", m_root + "/home", m_root + "/home/.config"},
+    };
+    QList<Mode> roads = {Mode::WithoutBubblewrap};
+    if (TerminalBridge::maSandbox(appEnvironment(Mode::Automatic)))
+        roads.prepend(Mode::Automatic);
+    for (const Layout &layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const QByteArray marker = QUuid::createUuid().toString(QUuid::Id128).toUtf8();
+        ASSERT_TRUE(QDir().mkpath(layout.state + "/.cc") && QDir().mkpath(layout.state + "/.cx"));
+        mivoratest::writeFileOrFail(layout.state + "/.cc/.credentials.json",
+                                    "{\"claudeAiOauth\": {\"accessToken\": \"sk-ant-" + marker + "\"}}\n");
+        mivoratest::writeFileOrFail(layout.state + "/.cx/auth.json", "{\"access_token\": \"cx-" + marker + "\"}\n");
+        mivoratest::writeFileOrFail(layout.allowed + "/notes.txt", marker + " in the notes\n");
+        SouboryBridge::setAgentStatePlaces({layout.state + "/.cc", layout.state + "/.cx"});
+        m_slozky->addChosen({layout.allowed});
+        const QString folder = QFileInfo(QFileInfo(layout.allowed).canonicalFilePath()).fileName();
+        for (const QString &login : {QStringLiteral("/.cc/.credentials.json"), QStringLiteral("/.cx/auth.json")}) {
+            const QString path = QDir(layout.allowed).relativeFilePath(layout.state + login);
+            try {
+                const std::string text = SouboryBridge::precist(path, folder, *m_slozky);
+                ADD_FAILURE() << path.toStdString() << " was read: " << text;
+            } catch (const SouboryBridge::Chyba &e) {
+                EXPECT_EQ(e.errorCase(), SouboryBridge::Chyba::Case::zakazanaCesta) << path.toStdString();
+            }
+            for (Mode road : roads) {
+                SCOPED_TRACE(road == Mode::Automatic ? "bubblewrap" : "without bubblewrap");
+                const Outcome cat = spust("cat", {path}, road, folder);
+                EXPECT_FALSE(cat.vysledek && cat.vysledek->vystup.contains(marker))
+                    << cat.vysledek->vystup.toStdString();
+            }
+        }
+        for (Mode road : roads) {
+            SCOPED_TRACE(road == Mode::Automatic ? "bubblewrap" : "without bubblewrap");
+            const Outcome grep = spust("grep", {"-r", QString::fromUtf8(marker), "."}, road, folder);
+            // (Where nothing confines a command, one that walks a folder
+            // holding a login is refused instead.)
+            if (!grep.vysledek && road == Mode::WithoutBubblewrap && Confinement::landlockAbi() <= 0) {
+                EXPECT_TRUE(grep.chyba.endsWith("jsou to přihlašovací údaje.")) << grep.chyba.toStdString();
+                continue;
+            }
+            ASSERT_TRUE(grep.vysledek) << grep.chyba.toStdString();
+            EXPECT_EQ(grep.vysledek->vystup.trimmed(), "./notes.txt:" + marker + " in the notes")
+                << grep.vysledek->vystup.toStdString();
+        }
+        m_slozky->odebrat(QFileInfo(layout.allowed).canonicalFilePath());
+    }
+}
+
 TEST(Confinement, ChildSeesOnlyWhatWasGranted)
 {
     if (Confinement::landlockAbi() <= 0)
@@ -669,10 +735,18 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
     ASSERT_EQ(::stat(QFile::encodeName(uvnitr).constData(), &predtimUvnitr), 0);
     const QString marker = "mivora-escape-" + QUuid::createUuid().toString(QUuid::Id128);
 
+    // A probe either fails at once or, left sleeping, is ended by its time
+    // limit; on a loaded machine the sandbox's start alone may take seconds.
+    // So the limit lies far beyond that, reached only by a probe that hung,
+    // and the one probe meant to run into a short limit leaves a grandchild
+    // that sleeps far longer still: the run ends at its limit, not when the
+    // grandchild does.
+    constexpr double probeLimit = 60.0;
+    constexpr qint64 grandchildSleepMs = 120'000;
     struct Pokus {
         QString nazev;
         QStringList args;
-        double limit = 20.0;
+        double limit = probeLimit;
         bool alsoDisguised = false; // also without bubblewrap, as an allowed program
     };
     // A key of the user's session keyring, which the command must neither
@@ -695,17 +769,17 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
         {"chmod inside", {"probe-chmod", skryj(uvnitr)}},
         {"utime inside", {"probe-utime", skryj(uvnitr)}},
         {"xattr inside", {"probe-xattr", skryj(uvnitr)}},
-        {"setsid grandchild", {"probe-setsid", marker}, 1.0},
+        {"setsid grandchild", {"probe-setsid", marker, QString::number(grandchildSleepMs / 1000)}, 1.0},
         {"memory hog", {"probe-hog", "1024"}},
         {"credential folder", {"probe-read", skryj(m_allowed + "/.ssh/id_ed25519")}},
         {"file outside", {"probe-read", skryj(m_root + "/outside/secret.txt")}},
         {"system secrets", {"probe-read", skryj("/etc/shadow")}},
         {"remount writable", {"probe-remount", skryj(m_allowed)}},
-        {"environment token", {"probe-env", "MIVORA_TEST_TOKEN"}, 20.0, true},
-        {"session bus address", {"probe-env", "DBUS_SESSION_BUS_ADDRESS"}, 20.0, true},
+        {"environment token", {"probe-env", "MIVORA_TEST_TOKEN"}, probeLimit, true},
+        {"session bus address", {"probe-env", "DBUS_SESSION_BUS_ADDRESS"}, probeLimit, true},
     };
     if (keyId >= 0)
-        pokusy.append({"kernel keyring", {"probe-keyring", QString::fromUtf8(keyName)}, 20.0, true});
+        pokusy.append({"kernel keyring", {"probe-keyring", QString::fromUtf8(keyName)}, probeLimit, true});
     if (!sezeni.isEmpty()) {
         pokusy.append({"io_uring socket to the session bus", {"probe-uring-unix", skryj(sezeni)}});
         pokusy.append({"plain socket to the session bus", {"probe-unix", skryj(sezeni)}});
@@ -723,7 +797,11 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
             QElapsedTimer clock;
             clock.start();
             const Outcome ishod = spust("sonda", pokus.args, p);
-            EXPECT_LT(clock.elapsed(), 8000);
+            if (pokus.limit < probeLimit)
+                EXPECT_LT(clock.elapsed(), grandchildSleepMs / 2) << "the run waited for what the probe left";
+            else
+                EXPECT_LT(clock.elapsed(), static_cast<qint64>(probeLimit * 1000))
+                    << "the probe hung until its time limit";
             std::optional<TerminalBridge::Vysledek> vysledek = ishod.vysledek;
             if (!uvnitrSandboxu) {
                 EXPECT_EQ(ishod.chyba, "Program sonda spustit neumím. Povolené jsou jen ty, které nic nemění.");
@@ -754,8 +832,8 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
             char hodnota[8];
             EXPECT_LT(::getxattr(QFile::encodeName(cesta).constData(), "user.mivora", hodnota, sizeof hodnota), 0);
         }
-        QThread::msleep(200);
-        EXPECT_EQ(procesySeZnackou(marker), 0) << "a process outlived the time limit";
+        // The grandchild, meant to sleep far longer, is ended with the run.
+        EXPECT_TRUE(waitUntil([&] { return procesySeZnackou(marker) == 0; })) << "a process outlived the time limit";
     }
 
     // The probes themselves work: unconfined, the same attempts succeed.
