@@ -131,6 +131,7 @@ QCoro::Task<AgentLoginRefresh::Outcome> AgentLoginRefresh::ensure(Request reques
     const QString tool = request.tool;
     const QString file = loginFile(tool, request.home, request.environment);
     const qint64 until = request.neededUntil;
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     QCoro::Task<bool> checking = inBackground([tool, file, until] {
         std::optional<QByteArray> content = AgentLogin::read(file);
         const bool needed = content && needsRefresh(tool, *content, until);
@@ -143,6 +144,7 @@ QCoro::Task<AgentLoginRefresh::Outcome> AgentLoginRefresh::ensure(Request reques
 
     Marked marked;
     if (claude(tool)) {
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
         QCoro::Task<Marked> marking = inBackground([file, until] { return markForRefresh(file, until); });
         marked = co_await std::move(marking);
         if (!marked.needed)
@@ -166,6 +168,7 @@ QCoro::Task<AgentLoginRefresh::Outcome> AgentLoginRefresh::ensure(Request reques
             QStringLiteral(R"({"method":"initialized"})"),
             QStringLiteral(R"({"id":1,"method":"account/read","params":{"refreshToken":true}})")};
         ProcessRunner *running = runner.get();
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
         onLine = [running](const QString &line) {
             if (answersRead(line))
                 running->ukoncit();
@@ -179,6 +182,7 @@ QCoro::Task<AgentLoginRefresh::Outcome> AgentLoginRefresh::ensure(Request reques
         qCWarning(logAgentLoginRefresh) << "the program to refresh a login did not start:" << error.what();
     }
     QCoro::Task<bool> checked = inBackground(
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
         [tool, file, until, marked = std::move(marked)]() mutable { return refreshed(tool, file, until, marked); });
     const bool lasts = co_await std::move(checked);
     if (!lasts)

@@ -269,6 +269,7 @@ QCoro::Task<> spustAplikaci(QPointer<Companion> self, QPointer<AppWindows> appWi
         if (!klicenkaSelhala)
             advisePairing(command);
         else if (!self->keyringProblem().isEmpty())
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
             QObject::connect(self.data(), &Companion::keyringProblemChanged, self.data(), [self, command] {
                 if (self->keyringProblem().isEmpty() && !self->paired())
                     advisePairing(command);
