@@ -26,12 +26,12 @@ if [ ! -f "$BUILD_DIR/compile_commands.json" ]; then
   echo "lint: $BUILD_DIR/compile_commands.json is missing; build first (scripts/build.sh)" >&2
   exit 1
 fi
-# The lint database holds only our translation units that can define a
-# coroutine: those whose source, or a header of ours they include, uses
-# co_await, co_return or co_yield. The others cannot trip the check, and
-# skipping their parse keeps the run short. clang rejects a few GCC-only
-# options (Base64.cpp's vectoriser tuning); they are dropped. -w silences the
-# compiler's own warnings, so only the checks speak.
+# The lint database holds only our translation units that define a
+# coroutine themselves, and for each of our headers that defines one, a unit
+# that includes it (the header filter reports what lies in our headers). The
+# others cannot trip the check, and skipping their parse keeps the run short.
+# clang rejects a few GCC-only options (Base64.cpp's vectoriser tuning); they
+# are dropped. -w silences the compiler's own warnings, so only the checks speak.
 LINT_DB="$BUILD_DIR/lint"
 mkdir -p "$LINT_DB"
 python3 - "$BUILD_DIR/compile_commands.json" "$LINT_DB/compile_commands.json" "$ROOT" <<'PY'
@@ -46,25 +46,52 @@ for folder in ("LintrelShared", "LintrelSharedPlatform", "Mivora", "tests", "ben
         for name in files:
             if name.endswith(".h"):
                 headers.setdefault(name, os.path.join(directory, name))
-known = {}
-def holds_coroutine(path, seen=()):
-    if path not in known:
+texts = {}
+def text_of(path):
+    if path not in texts:
+        texts[path] = open(path, encoding="utf-8", errors="replace").read()
+    return texts[path]
+def defines_coroutine(path):
+    return bool(coroutine.search(text_of(path)))
+reached = {}
+def coroutine_headers(path, seen=()):
+    """Our headers defining a coroutine that PATH includes, directly or not."""
+    if path not in reached:
         if path in seen:
-            return False
-        text = open(path, encoding="utf-8", errors="replace").read()
-        known[path] = bool(coroutine.search(text)) or any(
-            holds_coroutine(headers[os.path.basename(h)], seen + (path,))
-            for h in include.findall(text) if os.path.basename(h) in headers)
-    return known[path]
-GCC_ONLY = ("-fvect-cost-model=",)
+            return frozenset()
+        found = set()
+        for h in include.findall(text_of(path)):
+            header = headers.get(os.path.basename(h))
+            if header:
+                if defines_coroutine(header):
+                    found.add(header)
+                found |= coroutine_headers(header, seen + (path,))
+        reached[path] = frozenset(found)
+    return reached[path]
+GCC_ONLY = ("-fvect-cost-model=", "-Winvalid-pch")
+def for_clang(arguments):
+    # The test programs' precompiled header is GCC's, which clang cannot
+    # read: each file is checked with the headers it includes itself.
+    kept = []
+    for argument in arguments:
+        if kept and kept[-1] == "-include" and argument.endswith("cmake_pch.hxx"):
+            kept.pop()
+        elif not argument.startswith(GCC_ONLY):
+            kept.append(argument)
+    return kept
+units = [entry for entry in json.load(open(source)) if ours.match(entry["file"])]
+chosen = [entry for entry in units if defines_coroutine(entry["file"])]
+covered = set().union(*(coroutine_headers(entry["file"]) for entry in chosen))
+for entry in units:
+    if not coroutine_headers(entry["file"]) <= covered:
+        chosen.append(entry)
+        covered |= coroutine_headers(entry["file"])
 entries = []
-for entry in json.load(open(source)):
-    if not ours.match(entry["file"]) or not holds_coroutine(entry["file"]):
-        continue
+for entry in chosen:
     if "command" in entry:
-        entry["command"] = " ".join(a for a in entry["command"].split(" ") if not a.startswith(GCC_ONLY))
+        entry["command"] = " ".join(for_clang(entry["command"].split(" ")))
     if "arguments" in entry:
-        entry["arguments"] = [a for a in entry["arguments"] if not a.startswith(GCC_ONLY)]
+        entry["arguments"] = for_clang(entry["arguments"])
     entries.append(entry)
 json.dump(entries, open(target, "w"), indent=1)
 PY
