@@ -24,4 +24,7 @@ eval "$(printf 'mivora-test\n' | gnome-keyring-daemon --unlock --components=secr
 KEYRING_PID="${GNOME_KEYRING_PID:-}"
 export GNOME_KEYRING_CONTROL
 cd "$MIVORA_TEST_BUILD_DIR"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+# Most test programs spend their time waiting on their peers, so a machine
+# with few cores still runs four at once.
+cores="$(nproc)"
+ctest --output-on-failure --parallel "$((cores < 4 ? 4 : cores))" "$@"
