@@ -42,6 +42,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   qt6-httpserver-dev  # the test relay and the fake HTTP services
   libgtest-dev libgmock-dev libbenchmark-dev
+  lld  # links the test programs several times faster than the default linker
   clang-tidy-16  # scripts/lint.sh: the coroutine checks, new in clang-tidy 16
   clang-format-16  # formats what a contributor changes (CONTRIBUTING.md), to .clang-format
   dbus dbus-x11 xvfb libsecret-tools  # each test program's private session bus, keyring and display
