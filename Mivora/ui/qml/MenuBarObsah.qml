@@ -22,6 +22,7 @@ Window {
 
     Column {
         id: obsah
+        objectName: "panelContent"
         x: 14; y: 14
         width: panel.width - 28
         spacing: 10

@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -416,12 +417,20 @@ TEST_P(WindowManager, PanelStaysAgainstTheBarWhateverItsHeight)
             return "panel at " + describe(panel->geometry()) + ", icon at " + describe(m_icon) + ", free area "
                    + describe(area());
         };
+        // The height its content asks for. The window's own height follows
+        // only once the window manager has answered the resize, which a
+        // loaded machine delays past the frames drawn meanwhile.
+        const QQuickItem *content = panel->findChild<QQuickItem *>(QStringLiteral("panelContent"));
+        ASSERT_NE(content, nullptr);
+        const auto asked = [&] {
+            return std::abs(panel->height() - (content->implicitHeight() + 2 * content->y())) < 1;
+        };
         // Once its texts have caught up, drawn at the height they left it.
         const auto settled = [&] {
             for (int tries = 0; tries < 5; ++tries) {
                 const int height = panel->height();
                 waitForFrames(panel);
-                if (panel->height() == height && waitUntil(againstTheBar))
+                if (panel->height() == height && waitUntil(asked) && waitUntil(againstTheBar))
                     return true;
             }
             return false;
