@@ -220,6 +220,10 @@ std::optional<std::string> withShellProblem(std::optional<std::string> problem, 
     return problem ? *problem + ' ' + told : told;
 }
 
+// How often a run is started when its sandbox loses a race with the
+// user's own program each time.
+constexpr int s_sandboxStarts = 3;
+
 // Beyond the run's time limit, how long a run's access token must last.
 constexpr double s_refreshMarginS = 5 * 60;
 
@@ -1057,7 +1061,8 @@ QCoro::Task<AgentRunner::Prepared> AgentRunner::prepareRun(std::shared_ptr<const
 
 QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const AgentAdapter> adapter, QString program,
                                                        QString instrukce, QString slozka, std::optional<QString> relace,
-                                                       NaText naPrubeh, std::optional<QCoro::Task<Prepared>> prepared)
+                                                       NaText naPrubeh, std::optional<QCoro::Task<Prepared>> prepared,
+                                                       int start)
 {
     QPointer<AgentRunner> self(this);
     const AgentEnvironment settings = m_prostredi;
@@ -1149,6 +1154,18 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     if (failed)
         std::rethrow_exception(failed);
 
+    // The agent never ran: bubblewrap lost a race with the user's own
+    // program, which removed a lock or a folder of its state between
+    // bubblewrap's look and its bind. A start prepared afresh leaves it
+    // out; a few such losses in a row are told as any failed start.
+    if (AgentSandbox::lostARace(bubblewrap, vysledek.navratovyKod, vysledek.stdErr) && start < s_sandboxStarts && self
+        && self->m_rezervace && !self->m_rezervace->cancelled) {
+        qCInfo(logAgentRunner) << "the sandbox lost a race with the user's own program; starting it again";
+        QCoro::Task<Prubeh> again =
+            self->jedenBeh(std::move(adapter), std::move(program), std::move(instrukce), std::move(slozka),
+                           std::move(relace), std::move(naPrubeh), std::nullopt, start + 1);
+        co_return co_await std::move(again);
+    }
     {
         QMutexLocker lock(&sber->zamek);
         prubeh.relace = sber->relace;

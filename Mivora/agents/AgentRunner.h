@@ -179,9 +179,11 @@ private:
     [[nodiscard]] QCoro::Task<Prepared> prepareRun(std::shared_ptr<const AgentAdapter> adapter, QString program,
                                                    QString instrukce, QString slozka, std::optional<QString> relace);
     /// One run; `prepared`, when given, is its preparation already under way.
+    /// `start` counts the starts the sandbox lost to the user's own program.
     [[nodiscard]] QCoro::Task<Prubeh> jedenBeh(std::shared_ptr<const AgentAdapter> adapter, QString program,
                                                QString instrukce, QString slozka, std::optional<QString> relace,
-                                               NaText naPrubeh, std::optional<QCoro::Task<Prepared>> prepared);
+                                               NaText naPrubeh, std::optional<QCoro::Task<Prepared>> prepared,
+                                               int start = 1);
     void uvolni();
     static std::function<void(QByteArrayView)> obsluhaRadku(std::shared_ptr<const AgentAdapter> adapter,
                                                             std::shared_ptr<struct SberatelZprav> sber,

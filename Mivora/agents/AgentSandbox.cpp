@@ -805,6 +805,16 @@ QString AgentSandbox::startFailure(bool bubblewrap, const QString &program, int 
     return cannotStart(program);
 }
 
+bool AgentSandbox::lostARace(bool bubblewrap, int exitCode, const QString &errors)
+{
+    // "Can't find source path …", "Can't bind mount … on …", "Can't create
+    // file at …": each with ENOENT when what it looked at a moment before
+    // is gone.
+    const QString said = errors.trimmed();
+    return bubblewrap && exitCode == 1 && said.startsWith(QLatin1String("bwrap: Can't "))
+           && said.endsWith(QLatin1String("No such file or directory"));
+}
+
 QString AgentSandbox::cannotStart(const QString &program)
 {
     return QStringLiteral("Program agenta %1 se v izolaci nepodařilo spustit.").arg(program);

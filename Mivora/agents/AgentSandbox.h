@@ -130,6 +130,11 @@ public:
     /// The same for a run that bubblewrap started or not (a probe of the
     /// program).
     static QString startFailure(bool bubblewrap, const QString &program, int exitCode, const QString &errors);
+    /// Whether bubblewrap could not start the run only because a place it
+    /// was to bind went while it set the sandbox up (the user's own
+    /// program removes its lock files and folders at any moment): a new
+    /// start, prepared afresh, leaves such a place out.
+    static bool lostARace(bool bubblewrap, int exitCode, const QString &errors);
     /// The plain reason when no sandbox could start `program`.
     static QString cannotStart(const QString &program);
     /// The refusal when the run's own state cannot be made.

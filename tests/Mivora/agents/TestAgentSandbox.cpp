@@ -81,6 +81,7 @@ protected:
         agentEnvironment.sandbox = GetParam().mode;
         agentEnvironment.cgroup = m_cgroup;
         m_agent.confine(agentEnvironment);
+        agentEnvironment.bubblewrap = m_bubblewrap;
         return agentEnvironment;
     }
 
@@ -179,6 +180,7 @@ protected:
 
     FakeAgent m_agent;
     bool m_cgroup = true;
+    QString m_bubblewrap; // empty: the system's
 };
 
 struct Attempt {
@@ -1465,6 +1467,63 @@ TEST_P(AgentSandboxTest, EntriesTheUsersProgramMakesAndRemovesNeverFailARun)
         ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
         EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/ran")), "ran\n");
     }
+}
+
+// bubblewrap loses a race with the user's own program when an entry it is
+// to bind goes between its look and its bind: the run is started again,
+// prepared afresh, a few times and no more; another failure to start is
+// told at once.
+TEST_P(AgentSandboxTest, AStartLostToTheUsersProgramIsMadeAgain)
+{
+    if (GetParam().mode != AgentSandbox::Mode::Automatic)
+        GTEST_SKIP() << "bubblewrap's own race";
+    const QString lost =
+        QStringLiteral("bwrap: Can't bind mount /oldroot%1/.claude/busy.d on /newroot%1/.claude/busy.d: "
+                       "Unable to mount source on destination: No such file or directory")
+            .arg(m_agent.home());
+    const struct {
+        const char *name;
+        QString said;
+        int failures;
+        int starts;
+        bool completes;
+    } cases[] = {
+        {"lost twice", lost, 2, 3, true},
+        {"lost every time", lost, 100, 3, false},
+        {"another failure", QStringLiteral("bwrap: Can't mount proc on /newroot/proc: Operation not permitted"), 100, 1,
+         false},
+    };
+    const QString folder = m_agent.project();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir fake;
+        ASSERT_TRUE(fake.isValid());
+        const QString starts = fake.filePath(QStringLiteral("starts"));
+        // The real bubblewrap for everything but the task's run, whose
+        // first starts fail as told.
+        m_bubblewrap = fake.filePath(QStringLiteral("bwrap"));
+        mivoratest::writeFileOrFail(m_bubblewrap,
+                                    QStringLiteral("#!/bin/sh\n"
+                                                   "case \"$*\" in *úkol*) echo x >> '%1'; n=0\n"
+                                                   "  while read -r _; do n=$((n + 1)); done < '%1'\n"
+                                                   "  [ \"$n\" -gt %2 ] || { echo \"%3\" >&2; exit 1; };; esac\n"
+                                                   "exec '%4' \"$@\"\n")
+                                        .arg(starts)
+                                        .arg(c.failures)
+                                        .arg(c.said, BubblewrapSandbox::find())
+                                        .toUtf8());
+        ASSERT_EQ(::chmod(QFile::encodeName(m_bubblewrap).constData(), 0755), 0);
+        QFile::remove(folder + QStringLiteral("/ran"));
+        const auto outcome = run(QStringLiteral("claude-code"), QStringLiteral("echo ran > ran"), folder);
+        EXPECT_EQ(mivoratest::readFile(starts).count('\n'), c.starts);
+        if (c.completes) {
+            ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+            EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/ran")), "ran\n");
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/ran")));
+        }
+    }
+    m_bubblewrap.clear();
 }
 
 // The agent's $TMPDIR is a folder of its own that holds none of the places
