@@ -794,6 +794,7 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
                 QDateTime::currentMSecsSinceEpoch() + qint64((m_prostredi.taskLimit + s_refreshMarginS) * 1000);
             refresh.limit = m_prostredi.refreshLimit;
             refresh.clock = hodinyZ(m_prostredi);
+            refresh.ending = ending;
             // The user's program refreshes with what a run of it gets, its
             // configuration read on a pool thread.
             const QString tool = nastroj;
