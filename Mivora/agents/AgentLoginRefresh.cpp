@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -23,8 +25,6 @@ namespace {
 
 // Claude Code refreshes a token with this much or less left.
 constexpr qint64 s_claudeMarginMs = 5 * 60 * 1000;
-// How long the user's own program may wait for its lock held by us.
-constexpr int s_lockWaitMs = 5000;
 
 bool claude(const QString &tool)
 {
@@ -53,10 +53,10 @@ struct Marked {
 
 // Under Claude Code's lock, as its own refresh reads the file again inside
 // it: another program may have refreshed meanwhile.
-Marked markForRefresh(const QString &file, qint64 neededUntil)
+Marked markForRefresh(const QString &file, qint64 neededUntil, const std::atomic_bool *ending)
 {
     Marked result;
-    const StateFiles::ConfigLock lock(refreshLock(file), s_lockWaitMs);
+    const StateFiles::ConfigLock lock(refreshLock(file), StateFiles::Wait::upTo(AgentLoginRefresh::s_lockWait, ending));
     std::optional<QByteArray> content = AgentLogin::read(file);
     if (!content)
         return result;
@@ -76,8 +76,10 @@ Marked markForRefresh(const QString &file, qint64 neededUntil)
 }
 
 // Whether the login now lasts long enough; a mark that no refresh
-// replaced is taken back.
-bool refreshed(const QString &tool, const QString &file, qint64 neededUntil, Marked &marked)
+// replaced is taken back, unless the app ends while another holds the lock
+// (the mark then only has the user's program refresh a little sooner).
+bool refreshed(const QString &tool, const QString &file, qint64 neededUntil, Marked &marked,
+               const std::atomic_bool *ending)
 {
     std::optional<QByteArray> content = AgentLogin::read(file);
     std::optional<qint64> ends = content ? AgentLogin::expiresAt(tool, *content) : std::nullopt;
@@ -85,7 +87,8 @@ bool refreshed(const QString &tool, const QString &file, qint64 neededUntil, Mar
     if (content)
         AgentLogin::wipe(*content);
     if (!lasts && !marked.marked.isEmpty()) {
-        const StateFiles::ConfigLock lock(refreshLock(file), s_lockWaitMs);
+        const StateFiles::ConfigLock lock(refreshLock(file),
+                                          StateFiles::Wait::upTo(AgentLoginRefresh::s_lockWait, ending));
         std::optional<QByteArray> now = AgentLogin::read(file);
         if (lock.isHeld() && now && *now == marked.marked && !AgentLogin::write(file, marked.original))
             qCWarning(logAgentLoginRefresh) << "a login marked for its refresh could not be put back:" << file;
@@ -131,6 +134,8 @@ QCoro::Task<AgentLoginRefresh::Outcome> AgentLoginRefresh::ensure(Request reques
     const QString tool = request.tool;
     const QString file = loginFile(tool, request.home, request.environment);
     const qint64 until = request.neededUntil;
+    // (Held for the waits on pool threads, which may outlast the runner.)
+    const std::shared_ptr<const std::atomic_bool> ending = request.ending;
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     QCoro::Task<bool> checking = inBackground([tool, file, until] {
         std::optional<QByteArray> content = AgentLogin::read(file);
@@ -144,8 +149,9 @@ QCoro::Task<AgentLoginRefresh::Outcome> AgentLoginRefresh::ensure(Request reques
 
     Marked marked;
     if (claude(tool)) {
-        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-        QCoro::Task<Marked> marking = inBackground([file, until] { return markForRefresh(file, until); });
+        QCoro::Task<Marked> marking =
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+            inBackground([file, until, ending] { return markForRefresh(file, until, ending.get()); });
         marked = co_await std::move(marking);
         if (!marked.needed)
             co_return Outcome::NotNeeded;
@@ -183,7 +189,9 @@ QCoro::Task<AgentLoginRefresh::Outcome> AgentLoginRefresh::ensure(Request reques
     }
     QCoro::Task<bool> checked = inBackground(
         // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-        [tool, file, until, marked = std::move(marked)]() mutable { return refreshed(tool, file, until, marked); });
+        [tool, file, until, ending, marked = std::move(marked)]() mutable {
+            return refreshed(tool, file, until, marked, ending.get());
+        });
     const bool lasts = co_await std::move(checked);
     if (!lasts)
         qCWarning(logAgentLoginRefresh) << "the user's login of" << tool << "could not be refreshed";

@@ -6,6 +6,10 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+
 /// Refreshes the user's own sign-in of an agent before a run that would
 /// outlive its access token. A run gets the login without its refresh
 /// token (AgentLogin), so it can neither refresh nor spend it: the user's
@@ -26,6 +30,10 @@ class AgentLoginRefresh
 public:
     enum class Outcome { NotNeeded, Refreshed, Failed };
 
+    /// The longest wait for Claude Code's lock around a refresh (and of the
+    /// user's program for ours).
+    static constexpr std::chrono::milliseconds s_lockWait{5000};
+
     struct Request {
         QString tool; // "claude-code" or "codex"
         QString program;
@@ -34,6 +42,9 @@ public:
         qint64 neededUntil = 0; // the access token must last till then (ms since the epoch)
         double limit = 30.0;    // seconds the program may take
         ProcessRunner::Clock *clock = nullptr;
+        /// Set when the app ends (the runner goes): a wait for the program's
+        /// lock stops at once, leaving the login as it finds it.
+        std::shared_ptr<const std::atomic_bool> ending;
     };
 
     /// The user's login file of `tool`, where its program keeps it.

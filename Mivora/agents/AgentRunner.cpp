@@ -369,9 +369,7 @@ struct AgentRunner::Prepared {
 /// The first step of probes and tasks, done again while a record of an
 /// earlier version waits for its key.
 struct AgentRunner::Readiness {
-    bool done = false;
-    bool busy = false;                      // a caller is at it
-    QList<OneShot<std::monostate>> waiting; // callers that came while it runs
+    SharedComputation step;
     // What earlier runs left, taken in once, after the first step: tasks
     // wait for it (one may resume a session it holds), the probes do not,
     // so an intake that waits for a lock or fails never keeps an agent
@@ -449,7 +447,6 @@ AgentRunner::AgentRunner(Environment prostredi, QObject *parent)
     : QObject(parent)
     , m_prostredi(prostredi)
     , m_readiness(std::make_shared<Readiness>())
-    , m_placesKnown(std::make_shared<Readiness>())
 {
     m_adaptery.emplace(QStringLiteral("codex"), std::make_shared<CodexAdapter>());
     m_adaptery.emplace(QStringLiteral("claude-code"), std::make_shared<ClaudeCodeAdapter>());
@@ -481,18 +478,16 @@ QCoro::Task<> AgentRunner::ready()
     QPointer<AgentRunner> self(this);
     const std::shared_ptr<Readiness> state = m_readiness;
     const Ending ending = m_ending;
-    if (state->done)
+    ShellEnvironment *const environment = &shell();
+    // A caller that came while the step ran goes on once it ended, done
+    // or not.
+    QCoro::Task<std::optional<SharedComputation::Turn>> waiting = state->step.turn();
+    std::optional<SharedComputation::Turn> turn = co_await std::move(waiting);
+    if (!turn)
         co_return;
-    if (state->busy) {
-        OneShot<std::monostate> done;
-        state->waiting.append(done);
-        co_await done.wait();
-        co_return;
-    }
-    state->busy = true;
     // The agents' environment first: the clean-up below looks where the
     // login shell keeps their state too.
-    QCoro::Task<QProcessEnvironment> reading = environmentOfAgents(&shell());
+    QCoro::Task<QProcessEnvironment> reading = environmentOfAgents(environment);
     const QProcessEnvironment agents = co_await std::move(reading);
     // Records an earlier version wrote before runs had a state of their own
     // are carried out once, with their key; none is written any more, and
@@ -508,28 +503,26 @@ QCoro::Task<> AgentRunner::ready()
         key = co_await std::move(reading);
     }
     QCoro::Task<bool> finished = inBackground(finishing(folder, key, agents));
-    // Released here, not when the frame goes: the frame lives as long as
-    // the caller's task object, through a whole run.
-    state->done = co_await std::move(finished);
-    state->busy = false;
+    const bool done = co_await std::move(finished);
     if (!state->leftoversStarted) {
         state->leftoversStarted = true;
         startDetached(takeLeftovers(state, ending), "agents' runs left by an earlier start");
     }
     // A record that waits for its key is carried out as soon as the keyring
     // opens, not only at the next task.
-    if (self && !state->done && !self->m_keyringWatch) {
+    if (self && !done && !self->m_keyringWatch) {
         self->m_keyringWatch = new lintrel::KeyringWatch(self);
         connect(self->m_keyringWatch, &lintrel::KeyringWatch::changed, self, [self] {
             if (self)
                 startDetached(self->ready(), "agents' records after a keyring change");
         });
-    } else if (self && state->done && self->m_keyringWatch) {
+    } else if (self && done && self->m_keyringWatch) {
         self->m_keyringWatch->deleteLater(); // later: this may run within the watch's own signal
         self->m_keyringWatch = nullptr;
     }
-    for (const OneShot<std::monostate> &caller : std::exchange(state->waiting, {}))
-        caller.resolve({});
+    // Ended here, not when the frame goes: the frame lives as long as the
+    // caller's task object, through a whole run.
+    turn->end(done);
 }
 
 QCoro::Task<> AgentRunner::takeLeftovers(std::shared_ptr<Readiness> state,
@@ -560,24 +553,16 @@ QCoro::Task<QProcessEnvironment> AgentRunner::agentsEnvironment()
 
 QCoro::Task<> AgentRunner::statePlacesKnown()
 {
-    const std::shared_ptr<Readiness> state = m_placesKnown;
-    if (state->done)
-        co_return;
-    if (state->busy) {
-        OneShot<std::monostate> done;
-        state->waiting.append(done);
-        co_await done.wait();
-        co_return;
-    }
-    state->busy = true;
     // (The shell outlives the runner: the waiting callers go on even when
     // the runner went meanwhile.)
-    QCoro::Task<QProcessEnvironment> reading = environmentOfAgents(&shell());
+    ShellEnvironment *const environment = &shell();
+    QCoro::Task<std::optional<SharedComputation::Turn>> waiting = m_placesKnown.turn();
+    std::optional<SharedComputation::Turn> turn = co_await std::move(waiting);
+    if (!turn)
+        co_return;
+    QCoro::Task<QProcessEnvironment> reading = environmentOfAgents(environment);
     co_await std::move(reading);
-    state->done = true;
-    state->busy = false;
-    for (const OneShot<std::monostate> &caller : std::exchange(state->waiting, {}))
-        caller.resolve({});
+    turn->end();
 }
 
 QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes probes)
@@ -813,6 +798,7 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
                 QDateTime::currentMSecsSinceEpoch() + qint64((m_prostredi.taskLimit + s_refreshMarginS) * 1000);
             refresh.limit = m_prostredi.refreshLimit;
             refresh.clock = hodinyZ(m_prostredi);
+            refresh.ending = ending;
             // The user's program refreshes with what a run of it gets, its
             // configuration read on a pool thread.
             const QString tool = nastroj;

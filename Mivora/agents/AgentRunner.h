@@ -9,6 +9,7 @@
 #include "ProcessRunner.h"
 #include "LintrelShared/base/ErrorOf.h"
 #include "LintrelShared/base/Uuid.h"
+#include "LintrelSharedPlatform/async/SharedComputation.h"
 
 #include <QByteArrayView>
 #include <QCoro/QCoroTask>
@@ -205,7 +206,7 @@ private:
     /// Set when the runner goes: an intake on a pool thread stops waiting
     /// for a lock then.
     const std::shared_ptr<std::atomic_bool> m_ending = std::make_shared<std::atomic_bool>(false);
-    std::shared_ptr<Readiness> m_placesKnown;       // statePlacesKnown()'s one reading
+    SharedComputation m_placesKnown;                // statePlacesKnown()'s one reading
     QPointer<lintrel::KeyringWatch> m_keyringWatch; // while an earlier version's record waits for its key
     std::map<QString, std::shared_ptr<const AgentAdapter>> m_adaptery;
     std::shared_ptr<ProcessRunner> m_proces;

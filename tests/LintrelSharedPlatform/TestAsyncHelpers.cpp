@@ -1,4 +1,5 @@
 #include "LintrelSharedPlatform/async/AsyncHelpers.h"
+#include "LintrelSharedPlatform/async/SharedComputation.h"
 #include "LintrelSharedPlatform/async/TimeLimit.h"
 
 #include "RunTask.h"
@@ -365,6 +366,72 @@ TEST(EventQueue, PushFromAnotherThreadReachesReader)
     });
     producer.join();
     EXPECT_EQ(run(std::move(reader)), 5050);
+}
+
+namespace {
+
+using Turn = std::optional<SharedComputation::Turn>;
+
+// A caller of `work`: what it got, once it got it.
+[[nodiscard]] QCoro::Task<> takeTurn(SharedComputation work, Turn *turn, bool *answered)
+{
+    QCoro::Task<Turn> waiting = work.turn();
+    *turn = co_await std::move(waiting);
+    *answered = true;
+}
+
+} // namespace
+
+// The callers that come while a try runs go on once it ended, done or not,
+// and take no turn of their own; only where it was not done does a later
+// caller try again.
+TEST(SharedComputation, CallersThatCameDuringATryGoOnOnceItEnded)
+{
+    for (const bool done : {true, false}) {
+        SCOPED_TRACE(done ? "done" : "not done");
+        SharedComputation work;
+        Turn first = run(work.turn());
+        ASSERT_TRUE(first);
+        Turn second;
+        Turn third;
+        bool secondAnswered = false;
+        bool thirdAnswered = false;
+        auto secondCaller = takeTurn(work, &second, &secondAnswered);
+        auto thirdCaller = takeTurn(work, &third, &thirdAnswered);
+        run(delay(20ms));
+        EXPECT_FALSE(secondAnswered || thirdAnswered);
+        first->end(done);
+        run(std::move(secondCaller));
+        run(std::move(thirdCaller));
+        EXPECT_FALSE(second || third);
+        EXPECT_EQ(work.isDone(), done);
+        Turn later = run(work.turn());
+        EXPECT_EQ(later.has_value(), !done);
+    }
+}
+
+// A try whose task was destroyed midway never ends: one of the callers
+// that waited takes its own turn, the other waits for that one.
+TEST(SharedComputation, AnAbandonedTryPassesToOneOfItsWaiters)
+{
+    SharedComputation work;
+    Turn first = run(work.turn());
+    ASSERT_TRUE(first);
+    Turn second;
+    Turn third;
+    bool secondAnswered = false;
+    bool thirdAnswered = false;
+    auto secondCaller = takeTurn(work, &second, &secondAnswered);
+    auto thirdCaller = takeTurn(work, &third, &thirdAnswered);
+    first.reset();
+    run(std::move(secondCaller));
+    EXPECT_TRUE(second);
+    run(delay(20ms));
+    EXPECT_FALSE(thirdAnswered);
+    second->end();
+    run(std::move(thirdCaller));
+    EXPECT_FALSE(third);
+    EXPECT_TRUE(work.isDone());
 }
 
 TEST(CancelFlag, SleepElapsesWhenNotCancelled)

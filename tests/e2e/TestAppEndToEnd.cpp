@@ -962,10 +962,15 @@ TEST(AppEndToEnd, TerminationEndsTheAppWhileTheIntakeWaitsForALock)
     phone.connectSession();
     ASSERT_TRUE(mivoratest::run(phone.waitReady(std::chrono::seconds(20))));
 
+    // The last moment known to come before the intake's wait for the lock.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 beforeTheWait = 0;
     bool accepted = false;
     QElapsedTimer asking;
     asking.start();
     while (!accepted && asking.elapsed() < 30000) {
+        beforeTheWait = clock.elapsed();
         const std::string request = phone.sendToolCall("mac.claude.run", R"({"instruction": "x"})");
         while (auto received = mivoratest::run(phone.next(std::chrono::seconds(5)))) {
             const auto *result = std::get_if<lintrel::MacPayload::ToolResult>(&received->payload.value);
@@ -979,14 +984,28 @@ TEST(AppEndToEnd, TerminationEndsTheAppWhileTheIntakeWaitsForALock)
     }
     ASSERT_TRUE(accepted);
     // The history is taken in just before the configuration, whose lock is
-    // then waited for.
+    // then waited for: the wait began after the last look that found no
+    // history yet.
     const QString history = home.filePath(QStringLiteral(".claude/history.jsonl"));
-    ASSERT_TRUE(waitUntil([&] { return readFile(history).contains("from the run"); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const qint64 looked = clock.elapsed();
+            if (readFile(history).contains("from the run"))
+                return true;
+            beforeTheWait = looked;
+            return false;
+        },
+        std::chrono::seconds(30)));
     ASSERT_TRUE(QFileInfo(config + QStringLiteral(".lock")).isDir());
     EXPECT_EQ(app.state(), QProcess::Running);
 
+    // The lock, dated ahead, goes unrenewed: the wait could end no sooner
+    // than 10 s after it began, when the lock is taken over. An end that
+    // waited for it comes no sooner either.
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(2000)) << "still running 2 s after SIGTERM";
+    const qint64 left = beforeTheWait + 10000 - clock.elapsed();
+    ASSERT_TRUE(left > 0 && app.waitForFinished(int(left)))
+        << "still running " << clock.elapsed() - beforeTheWait << " ms after the wait for the lock began";
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_EQ(nlohmann::json::parse(readFile(config).toStdString(), nullptr, false)["numStartups"], 1);

@@ -63,12 +63,34 @@ bool runs(const QFileInfo &file)
     return file.isFile() && file.isExecutable();
 }
 
+// The first plugins of asdf's data folder looked at for one with versions installed.
+constexpr int s_pluginsLooked = 64;
+
+// Whether `root` is asdf's data folder as asdf 0.16 and later keep it, its
+// program (one binary) installed elsewhere: beside the shims, a plugin's
+// folder and the versions installed with that plugin, under
+// installs/<the plugin's name>.
+bool hasInstalledPlugins(const QString &root)
+{
+    if (!QFileInfo(root + QStringLiteral("/shims")).isDir())
+        return false;
+    QDirIterator plugins(root + QStringLiteral("/plugins"), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (int looked = 0; looked < s_pluginsLooked && plugins.hasNext(); ++looked) {
+        const QString installs = root + QStringLiteral("/installs/") + QFileInfo(plugins.next()).fileName();
+        if (isFolder(installs)
+            && !QDir(installs).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            return true;
+    }
+    return false;
+}
+
 // Whether `root` is a version manager's own folder: its program stands
 // where the manager's layout puts it, named as the folder is (without its
-// dot): libexec/<name> (pyenv, rbenv, nodenv, goenv), bin/<name> (asdf),
-// inside the folder however it is reached; or its shims are links to it
-// (mise's are links to mise itself). An empty libexec/ or installs/ says
-// nothing: any folder may hold one.
+// dot): libexec/<name> (pyenv, rbenv, nodenv, goenv), bin/<name> (asdf
+// before 0.16), inside the folder however it is reached; or its shims are
+// links to it (mise's are links to mise itself); or it is asdf's data
+// folder. An empty libexec/ or installs/ says nothing: any folder may hold
+// one.
 bool managerLayout(const QString &root)
 {
     QString name = QFileInfo(root).fileName();
@@ -91,7 +113,7 @@ bool managerLayout(const QString &root)
         if (program.fileName() == name && runs(program))
             return true;
     }
-    return false;
+    return hasInstalledPlugins(root);
 }
 
 // The home's folders of configuration, data, state and cache, which hold

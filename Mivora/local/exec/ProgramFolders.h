@@ -28,7 +28,9 @@ QStringList of(const QString &program);
 /// both kept there, so the shims folder alone runs nothing. The folder above
 /// is the manager's only where the manager's own program stands in it as
 /// its layout puts it (libexec/<its name> as pyenv's and rbenv's, bin/<its
-/// name> as asdf's, or shims that are links to it as mise's), and never
+/// name> as asdf's before 0.16, or shims that are links to it as mise's),
+/// or where it is asdf's data folder (a plugin with versions installed:
+/// plugins/<name>/ and installs/<name>/<version>/), and never
 /// `home`, a folder above it, nor a configuration, data, state or cache home
 /// (as named, or where it lies by default) or a folder above one:
 /// `~/.config/shims` would bring all of ~/.config with it.

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QMutexLocker>
-#include <QScopeGuard>
 #include <QUuid>
 
 #include <algorithm>
@@ -236,46 +235,23 @@ QCoro::Task<QStringList> ShellEnvironment::packageManagerBins(QString zakladniCe
     co_return slozky;
 }
 
-void ShellEnvironment::releaseWaiting()
-{
-    QList<OneShot<std::monostate>> waiting;
-    {
-        QMutexLocker lock(&m_zamek);
-        m_computing = false;
-        waiting = std::exchange(m_waiting, {});
-    }
-    for (const OneShot<std::monostate> &caller : std::as_const(waiting))
-        caller.resolve({});
-}
-
 QCoro::Task<QString> ShellEnvironment::loginPATH()
 {
     // One computation at a time: the login shell and the package managers
     // run once, however many callers come while they run (at the app's
     // start, the agents' status, the state their variables name and the
-    // first tool call all ask at once).
-    while (true) {
-        std::optional<QString> ulozena;
-        std::optional<OneShot<std::monostate>> computed;
+    // first tool call all ask at once). When a computation never ends (its
+    // task destroyed midway), a waiting caller computes itself.
+    QCoro::Task<std::optional<SharedComputation::Turn>> waiting = m_computation.turn();
+    std::optional<SharedComputation::Turn> turn = co_await std::move(waiting);
+    if (!turn) {
+        QString ulozena;
         {
             QMutexLocker lock(&m_zamek);
-            ulozena = m_cache; // a copy: co_return of a member would move out of it
-            if (!ulozena && m_computing) {
-                computed.emplace();
-                m_waiting.append(*computed);
-            } else if (!ulozena) {
-                m_computing = true;
-            }
+            ulozena = *m_cache;
         }
-        if (ulozena)
-            co_return *ulozena;
-        if (!computed)
-            break;
-        co_await computed->wait();
+        co_return ulozena;
     }
-    // Also when this computation never ends (its task destroyed midway):
-    // a waiting caller then computes itself.
-    const auto release = qScopeGuard([this] { releaseWaiting(); });
     QStringList polozky;
     QProcessEnvironment printed;
     QString problem;
@@ -328,6 +304,7 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
         m_loginEnvironment = printed;
         m_loginProblem = problem;
     }
+    turn->end();
     co_return vysledek;
 }
 

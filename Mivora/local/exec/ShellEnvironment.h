@@ -2,7 +2,7 @@
 
 #include "ConfinedProbe.h"
 
-#include "LintrelSharedPlatform/async/OneShot.h"
+#include "LintrelSharedPlatform/async/SharedComputation.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -87,9 +87,6 @@ public:
 
 private:
     static QStringList rozdel(const QString &cesta);
-    /// Lets the callers that waited for a computation go on (the cache
-    /// holds its result, or, where it was abandoned, one of them computes).
-    void releaseWaiting();
     /// The variables the login shell printed after `mark` (see loginPATH()).
     static QProcessEnvironment printedEnvironment(const QString &output, const QString &mark);
     /// A confined run of `program` that may also read the folders of the
@@ -100,10 +97,9 @@ private:
     Sources m_zdroje;
     ConfinedProbe::Road m_probeRoad = ConfinedProbe::Road::Automatic;
     QString m_bubblewrap; // empty: the system's bwrap
-    QMutex m_zamek;       // guards m_cache, m_loginEnvironment, m_loginProblem, m_computing and m_waiting
+    QMutex m_zamek;       // guards m_cache, m_loginEnvironment and m_loginProblem
     std::optional<QString> m_cache;
     QProcessEnvironment m_loginEnvironment;
-    bool m_computing = false;                 // a caller is computing the search path
-    QList<OneShot<std::monostate>> m_waiting; // callers that came meanwhile
     QString m_loginProblem;
+    SharedComputation m_computation; // of the search path: done once m_cache holds it
 };

@@ -1,6 +1,7 @@
 // The agent runner with fake agent programs: detection, one task at a time,
 // the result rules, the retry without a session that no longer exists, the
 // time limit and cancelling.
+#include "AgentLoginRefresh.h"
 #include "AgentLogins.h"
 #include "AgentRunner.h"
 #include "AgentSecrets.h"
@@ -38,6 +39,8 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <unistd.h>
@@ -1287,6 +1290,62 @@ TEST_F(AgentSignInTest, ADeadSignInIsToldAndShownUntilTheUserSignsInAgain)
     EXPECT_FALSE(runner.signInNeeded(QStringLiteral("claude-code")));
     const auto vysledek = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Udělej to."));
     ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
+}
+
+// The runner goes (the app ends) while the user's own Claude Code, started
+// to refresh the login that was marked for it, leaves it unrefreshed, and
+// the user's program holds its refresh lock: the mark is not put back under
+// that lock, which would be waited for up to the refresh's limit, and the
+// task ends at once.
+TEST_F(AgentRunnerTest, ARefreshWaitsForNoLockOnceItsRunnerWent)
+{
+    const QString home = m_agent.home();
+    writeClaudeLogin(home, QStringLiteral("at-0"), QStringLiteral("rt-0"), 10 * 60 * 1000);
+    const QString started = home + QStringLiteral("/refresh-started");
+    const QString go = home + QStringLiteral("/refresh-go");
+    m_agent.setCommand(QStringLiteral("claude"), QStringLiteral("plugin"),
+                       QStringLiteral("touch '%1'; while [ ! -e '%2' ]; do sleep 0.05; done").arg(started, go));
+    auto runner = std::make_unique<AgentRunner>(m_prostredi);
+    auto task = mivoratest::capture(spust(*runner, QStringLiteral("claude-code"), QStringLiteral("x")));
+    ASSERT_TRUE(waitUntil([&started] { return QFileInfo::exists(started); }, 60s));
+    mivoratest::RenewedLock holder(QFile::encodeName(home + QStringLiteral("/.claude/.oauth_refresh.lock")));
+    ASSERT_TRUE(holder.made());
+    const auto went = std::chrono::steady_clock::now();
+    runner.reset();
+    mivoratest::writeFileOrFail(go, "");
+    const auto vysledek = QCoro::waitFor(std::move(task));
+    const auto took = std::chrono::steady_clock::now() - went;
+    ASSERT_TRUE(vysledek.error);
+    EXPECT_EQ(textChyby(vysledek.error), LintrelError::cancelled().what());
+    // A wait for the lock would have ended the task no sooner than this.
+    EXPECT_LT(took, AgentLoginRefresh::s_lockWait)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
+// The app ends while a refresh waits for Claude Code's lock to mark the
+// login for it (a flag set before the wait began stands for one set during
+// it): the wait ends at once, and the login is left as it was.
+TEST_F(AgentRunnerTest, ARefreshOfAnEndingAppWaitsForNoLockToMarkTheLogin)
+{
+    const QString home = m_agent.home();
+    writeClaudeLogin(home, QStringLiteral("at-0"), QStringLiteral("rt-0"), 10 * 60 * 1000);
+    const QJsonObject before = claudeLogin(home + QStringLiteral("/.claude"));
+    mivoratest::RenewedLock holder(QFile::encodeName(home + QStringLiteral("/.claude/.oauth_refresh.lock")));
+    ASSERT_TRUE(holder.made());
+    AgentLoginRefresh::Request request;
+    request.tool = QStringLiteral("claude-code");
+    request.program = QStringLiteral("/bin/true");
+    request.environment.insert(QStringLiteral("HOME"), home);
+    request.home = home;
+    request.neededUntil = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+    request.ending = std::make_shared<std::atomic_bool>(true);
+    const auto start = std::chrono::steady_clock::now();
+    const AgentLoginRefresh::Outcome outcome = QCoro::waitFor(AgentLoginRefresh::ensure(std::move(request)));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(outcome, AgentLoginRefresh::Outcome::Failed);
+    EXPECT_LT(took, AgentLoginRefresh::s_lockWait)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_EQ(claudeLogin(home + QStringLiteral("/.claude")), before);
 }
 
 // A run that fails on its sign-in says how to sign in again, whatever its

@@ -35,6 +35,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace lintrel;
 
@@ -911,23 +912,39 @@ TEST_P(AgentSandboxTest, TheSearchPathIsNoGrantToAFolderOfPlainFiles)
     }
 }
 
-// A version manager (pyenv, rbenv, mise) puts shims on the search path that
-// only hand the call on to the manager and the version it picks, the
-// version kept above them; in the home and beside it, a program run through
-// a shim runs.
+// A version manager (pyenv, rbenv, mise, asdf) puts shims on the search
+// path that only hand the call on to the manager and the version it picks,
+// the version kept above them; in the home and beside it, a program run
+// through a shim runs. asdf from 0.16 on is one program installed anywhere
+// on the search path, its data folder (~/.asdf, or wherever ASDF_DATA_DIR
+// names) holding the shims, the plugins and the versions.
 TEST_P(AgentSandboxTest, AProgramBehindAVersionManagersShimRuns)
 {
     const QString home = m_agent.home();
     const QTemporaryDir beside;
     ASSERT_TRUE(beside.isValid());
     const QString linkingRoot = home + QStringLiteral("/.local/share/mise");
-    const QStringList roots{home + QStringLiteral("/.pyenv"), beside.filePath(QStringLiteral(".rbenv")), linkingRoot};
+    const QStringList dataFolders{home + QStringLiteral("/.asdf"), beside.filePath(QStringLiteral("asdf-data"))};
+    const QStringList roots =
+        QStringList{home + QStringLiteral("/.pyenv"), beside.filePath(QStringLiteral(".rbenv")), linkingRoot}
+        + dataFolders;
+    // asdf's shims call asdf (by its name, here by its path: the fake
+    // agents search only the system's folders), which runs the version
+    // installed with the plugin that the name belongs to.
+    const QString oneProgram = home + QStringLiteral("/bin/asdf");
+    mivoratest::writeFileOrFail(oneProgram, "#!/bin/sh\nexec \"$ASDF_DATA_DIR/installs/$2/1/bin/$2\"\n");
     for (const QString &root : roots) {
         const QString shim = root + QStringLiteral("/shims/greet");
-        const QString version = root + QStringLiteral("/versions/1/bin/greet");
+        const QString version = dataFolders.contains(root) ? root + QStringLiteral("/installs/greet/1/bin/greet")
+                                                           : root + QStringLiteral("/versions/1/bin/greet");
         mivoratest::writeFileOrFail(version, "#!/bin/sh\necho greeted by " + QFile::encodeName(root) + "\n");
         QStringList files{version};
-        if (root == linkingRoot) {
+        if (dataFolders.contains(root)) {
+            mivoratest::writeFileOrFail(root + QStringLiteral("/plugins/greet/bin/list-all"), "#!/bin/sh\necho 1\n");
+            mivoratest::writeFileOrFail(shim, "#!/bin/sh\nASDF_DATA_DIR='" + QFile::encodeName(root) + "' exec '"
+                                                  + QFile::encodeName(oneProgram) + "' exec greet \"$@\"\n");
+            files << shim << oneProgram;
+        } else if (root == linkingRoot) {
             // mise's shims are links to mise itself, which runs what its
             // name asks for.
             const QString manager = home + QStringLiteral("/bin/mise");
@@ -1040,30 +1057,70 @@ TEST_P(AgentSandboxTest, ALockLeftBesideTheConfigurationNeverStopsTheAgents)
 }
 
 // A `shims` folder on the search path brings the folder above it only where
-// the manager's own program stands in it as its layout puts it, and never
-// the home, a folder above it, or a configuration, data or state home, named
-// or where it lies by default, however laid out.
+// the manager's own program stands in it as its layout puts it, or it is
+// asdf's data folder (a plugin with versions installed), and never the home,
+// a folder above it, or a configuration, data or state home, named or where
+// it lies by default, however laid out.
 struct ShimFolder {
     const char *name;
-    const char *shims;  // below the home
-    const char *layout; // beside `shims`: an empty folder (ending in "/") or a program
-    const char *secret; // beside `shims`, never to be read
+    const char *shims; // below the home
+    // Beside `shims`: empty folders (ending in "/") or programs.
+    std::vector<const char *> layout;
+    const char *secret;        // beside `shims`, never to be read
     bool homesUnnamed = false; // XDG_DATA_HOME and XDG_STATE_HOME unset
 };
 
 const ShimFolder s_shimFolders[] = {
-    {"in the configuration home", ".config/shims", ".config/installs/x", ".config/tool/token.txt"},
-    {"in the data home", ".local/share/shims", ".local/share/libexec/x", ".local/share/tool/token.txt"},
-    {"at the top of the home", "shims", "libexec/x", "private/secret.txt"},
-    {"in a folder of plain files", "notes/shims", nullptr, "notes/secret.txt"},
-    {"beside an empty libexec in a folder of the configuration home", ".config/tool/shims", ".config/tool/libexec/",
+    {"in the configuration home", ".config/shims", {".config/installs/x"}, ".config/tool/token.txt"},
+    {"in the data home", ".local/share/shims", {".local/share/libexec/x"}, ".local/share/tool/token.txt"},
+    {"at the top of the home", "shims", {"libexec/x"}, "private/secret.txt"},
+    {"in a folder of plain files", "notes/shims", {}, "notes/secret.txt"},
+    {"beside an empty libexec in a folder of the configuration home",
+     ".config/tool/shims",
+     {".config/tool/libexec/"},
      ".config/tool/token.txt"},
-    {"beside an empty installs in the documents", "Documents/shims", "Documents/installs/", "Documents/secret.txt"},
-    {"beside another program in libexec", "Documents/shims", "Documents/libexec/build", "Documents/secret.txt"},
-    {"in the data home where no variable names it", ".local/share/shims", ".local/share/libexec/share",
-     ".local/share/tool/token.txt", true},
-    {"in the state home where no variable names it", ".local/state/shims", ".local/state/libexec/state",
-     ".local/state/tool/token.txt", true},
+    {"beside an empty installs in the documents", "Documents/shims", {"Documents/installs/"}, "Documents/secret.txt"},
+    {"beside another program in libexec", "Documents/shims", {"Documents/libexec/build"}, "Documents/secret.txt"},
+    {"in the data home where no variable names it",
+     ".local/share/shims",
+     {".local/share/libexec/share"},
+     ".local/share/tool/token.txt",
+     true},
+    {"in the state home where no variable names it",
+     ".local/state/shims",
+     {".local/state/libexec/state"},
+     ".local/state/tool/token.txt",
+     true},
+    {"beside a version installed with no plugin",
+     "Documents/shims",
+     {"Documents/installs/x/1/bin/x"},
+     "Documents/secret.txt"},
+    {"beside a plugin with nothing installed",
+     "Documents/shims",
+     {"Documents/plugins/x/", "Documents/installs/x/"},
+     "Documents/secret.txt"},
+    {"beside a plugin and a version of another",
+     "Documents/shims",
+     {"Documents/plugins/x/", "Documents/installs/y/1/bin/y"},
+     "Documents/secret.txt"},
+    {"in the data home laid out as asdf's data",
+     ".local/share/shims",
+     {".local/share/plugins/x/", ".local/share/installs/x/1/bin/x"},
+     ".local/share/tool/token.txt"},
+    {"in the data home laid out as asdf's data where no variable names it",
+     ".local/share/shims",
+     {".local/share/plugins/x/", ".local/share/installs/x/1/bin/x"},
+     ".local/share/tool/token.txt",
+     true},
+    {"in the state home laid out as asdf's data where no variable names it",
+     ".local/state/shims",
+     {".local/state/plugins/x/", ".local/state/installs/x/1/bin/x"},
+     ".local/state/tool/token.txt",
+     true},
+    {"at the top of the home laid out as asdf's data",
+     "shims",
+     {"plugins/x/", "installs/x/1/bin/x"},
+     "private/secret.txt"},
 };
 
 TEST_P(AgentSandboxTest, AShimsFolderBringsOnlyAVersionManagersOwnFolder)
@@ -1074,16 +1131,20 @@ TEST_P(AgentSandboxTest, AShimsFolderBringsOnlyAVersionManagersOwnFolder)
         SCOPED_TRACE(shims.name);
         const QString path = home + QLatin1Char('/') + QLatin1String(shims.shims);
         const QString secret = home + QLatin1Char('/') + QLatin1String(shims.secret);
+        // What the rows before laid out beside their shims goes first.
         for (const QString &made :
              {path, home + QStringLiteral("/Documents"), home + QStringLiteral("/.config/tool"),
-              home + QStringLiteral("/.local/share/libexec"), home + QStringLiteral("/.local/state/libexec")})
+              home + QStringLiteral("/.local/share/libexec"), home + QStringLiteral("/.local/state/libexec"),
+              home + QStringLiteral("/.local/share/plugins"), home + QStringLiteral("/.local/share/installs"),
+              home + QStringLiteral("/.local/state/plugins"), home + QStringLiteral("/.local/state/installs"),
+              home + QStringLiteral("/plugins"), home + QStringLiteral("/installs")})
             QDir(made).removeRecursively();
         mivoratest::writeFileOrFail(secret, "the secret\n");
         mivoratest::writeFileOrFail(path + QStringLiteral("/greet"), "#!/bin/sh\necho greeted\n");
         ASSERT_TRUE(QFile::setPermissions(path + QStringLiteral("/greet"),
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        if (shims.layout) {
-            const QString layout = home + QLatin1Char('/') + QLatin1String(shims.layout);
+        for (const char *entry : shims.layout) {
+            const QString layout = home + QLatin1Char('/') + QLatin1String(entry);
             if (layout.endsWith(QLatin1Char('/'))) {
                 ASSERT_TRUE(QDir().mkpath(layout));
             } else {
