@@ -241,8 +241,10 @@ QByteArray encode(const Manifest &manifest)
 {
     Json copied = Json::array();
     for (const AgentStateIntake::Copied &copy : manifest.start.copied)
-        copied.push_back(
-            {{"path", copy.path.toStdString()}, {"size", copy.size}, {"tail", copy.tail.toHex().toStdString()}});
+        copied.push_back({{"path", copy.path.toStdString()},
+                          {"size", copy.size},
+                          {"tail", copy.tail.toHex().toStdString()},
+                          {"aside", copy.aside.toStdString()}});
     Json done = Json::array();
     for (const QByteArray &step : manifest.done)
         done.push_back(step.toStdString());
@@ -307,7 +309,10 @@ std::optional<Manifest> decode(const QByteArray &bytes)
                 && entry.value("size", Json()).is_number_integer() && entry.value("tail", Json()).is_string())
                 manifest.start.copied.append(
                     {QByteArray::fromStdString(entry["path"].get<std::string>()), entry["size"].get<qint64>(),
-                     QByteArray::fromHex(QByteArray::fromStdString(entry["tail"].get<std::string>()))});
+                     QByteArray::fromHex(QByteArray::fromStdString(entry["tail"].get<std::string>())),
+                     entry.value("aside", Json()).is_string()
+                         ? QString::fromStdString(entry["aside"].get<std::string>())
+                         : QString()});
         }
     }
     if (const auto links = document.find("links"); links != document.end() && links->is_object()) {
@@ -596,9 +601,15 @@ Taken takeTranscript(int from, int into, const QByteArray &relative, const Agent
     const Manifest &manifest = attempt.manifest;
     QByteArray base;
     const Fd source = parentIn(from, relative, &base, false);
-    const Fd run(
-        source.valid() ? ::openat(source.get(), base.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1);
+    Fd run(source.valid() ? ::openat(source.get(), base.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                          : -1);
     struct stat runInfo {};
+    // A copy kept on the disk: the run's state holds a link to it (or, when
+    // the run removed that, nothing), and it is read where the app put it.
+    // A file the run made in the link's place is the run's transcript.
+    if (copied && !copied->aside.isEmpty()
+        && (!run.valid() || (::fstat(run.get(), &runInfo) == 0 && !S_ISREG(runInfo.st_mode))))
+        run = Fd(::open(QFile::encodeName(copied->aside).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!run.valid() || ::fstat(run.get(), &runInfo) != 0 || !S_ISREG(runInfo.st_mode) || holed(runInfo)) {
         qCWarning(logAgentStateIntake) << "a run's transcript is no file that can be taken in:" << relative;
         return Taken::Unchanged; // nothing of it is taken, and nothing to try again

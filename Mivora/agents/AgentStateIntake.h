@@ -40,10 +40,16 @@ class AgentStateIntake
 public:
     /// A transcript copied in for a resumption: its path relative to the
     /// state folder, its size then, and a hash of its last bytes then.
+    /// Where the runtime folder holds its files in memory, the copy lies
+    /// on the disk instead (`aside`, its absolute path, in the app's own
+    /// folder of the run), and the state folder holds a link to it; the run
+    /// works on it there, and the intake reads it there, never through the
+    /// link.
     struct Copied {
         QByteArray path;
         qint64 size = 0;
         QByteArray tail;
+        QString aside;
     };
 
     /// A link of the user's (an entry of the user's state that is a link)
