@@ -234,7 +234,7 @@ table("b", "the app's part of a task's start, fake agent answering at once (road
 table("b1", "the first task after the app's start, 200,000 entries in the credential stores (road 0 bubblewrap, 1 Landlock)",
       [("real_time", "time", " ms"), ("cpu_ms", "cpu", " ms")], "  goal <= 1.2x")
 table("c", "agent output at 1 MiB (the new/base of MiB_per_s is the speed ratio)",
-      [("real_time", "run", " ms"), ("output_s", "output", " s"), ("MiB_per_s", "MiB/s", "")], "  goal speed >= 0.8x")
+      [("real_time", "run", " ms"), ("output_s", "output", " s"), ("MiB_per_s", "MiB/s", "")], "  goal speed >= 0.9x")
 table("d", "a file's read (names 0 one, 1 two older than the index, 2 two, one younger)",
       [("read_us", "read", " us"), ("two_names_to_ordinary", "to ordinary", "")], "  goal to_ordinary <= 1.2 on new")
 PY
