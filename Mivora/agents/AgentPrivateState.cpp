@@ -248,7 +248,7 @@ QByteArray findSession(int sessions, const QString &tool, const QString &session
 AgentStateIntake::Copied copyTranscript(int from, const QByteArray &below, const QByteArray &relative, int at,
                                         const char *name, qint64 *needed)
 {
-    AgentStateIntake::Copied copied{relative, -1, {}};
+    AgentStateIntake::Copied copied{relative, -1, {}, {}};
     const int in = ::openat(from, below.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat info {};
     if (in < 0 || ::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
