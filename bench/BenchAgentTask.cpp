@@ -11,6 +11,12 @@
 // home whose history holds 100,000 lines; the fake agent adds two lines to
 // the session and one to the history, as the real programs do.
 //
+// BM_FirstTask: the first task after the app's start (the agent's status
+// asked first, as the window does), Codex or Claude Code on either road, in
+// a home whose credential stores hold 200,000 entries (a browser profile's):
+// nothing the app builds once for later tasks stands yet. Only the first
+// row a process runs is a first task: run one row per process (a filter).
+//
 // The time is the task's, from its start to its answer; cpu_ms is the
 // processor time this process (the app's part: every thread of it) spent
 // on it, the agent's own processes left out.
@@ -80,14 +86,31 @@ struct Home {
     void use() const { qputenv("HOME", QFile::encodeName(fake.home())); }
 };
 
-// One home per kind, made once: 0 empty, 1 used, 2 for the resumes.
+// `entries` files in a browser profile of the home `home`.
+void fillBrowserProfile(const QString &home, int entries)
+{
+    constexpr int s_perFolder = 200;
+    for (int d = 0; d * s_perFolder < entries; ++d) {
+        const QString folder = home + QStringLiteral("/.mozilla/firefox/p/storage/%1").arg(d);
+        QDir().mkpath(folder);
+        for (int f = 0; f < s_perFolder && d * s_perFolder + f < entries; ++f) {
+            QFile file(folder + QStringLiteral("/f%1").arg(f));
+            (void)file.open(QIODevice::WriteOnly);
+        }
+    }
+}
+
+// One home per kind, made once: 0 empty, 1 used, 2 for the resumes, 3 used
+// with large credential stores.
 Home &home(int kind)
 {
     static std::map<int, std::unique_ptr<Home>> s_homes;
     auto &made = s_homes[kind];
     if (!made) {
         made = std::make_unique<Home>();
-        if (kind == 1)
+        if (kind == 3)
+            fillBrowserProfile(made->fake.home(), 200000);
+        if (kind == 1 || kind == 3)
             fillUsedAgentState(made->fake.home());
     }
     made->use();
@@ -141,6 +164,23 @@ void BM_TaskStart(benchmark::State &state)
     double warmUp = 0;
     if (!runTask(state, h, runner, agent, std::nullopt, warmUp, false))
         return;
+    for (auto _ : state) {
+        if (!runTask(state, h, runner, agent, std::nullopt, processor))
+            return;
+    }
+    state.counters["cpu_ms"] = processor * 1000 / double(state.iterations());
+}
+
+void BM_FirstTask(benchmark::State &state)
+{
+    const int agent = int(state.range(0));
+    Home &h = home(3);
+    AgentRunner::Environment environment = h.environment;
+    environment.sandbox = state.range(1) == 0 ? AgentSandbox::Mode::Automatic : AgentSandbox::Mode::WithoutBubblewrap;
+    h.fake.setRun(QString::fromLatin1(s_programs[agent]), answerLines(agent));
+    double processor = 0;
+    AgentRunner runner(environment);
+    mivoratest::run(runner.zjisti(QString::fromLatin1(s_tools[agent])));
     for (auto _ : state) {
         if (!runTask(state, h, runner, agent, std::nullopt, processor))
             return;
@@ -226,10 +266,14 @@ void BM_ResumedTask(benchmark::State &state)
     const QString session = sessionFile(agent, QStringLiteral("$s"), folder);
     const QByteArray added = sessionLines(agent, folder, 1).trimmed();
     const QByteArray prompt = historyLines(agent, folder, 1).trimmed();
+    // The agent tells where the session it works on lies (a file system
+    // in memory, or not), in the working folder.
+    const QString lies = folder + QStringLiteral("/session-lies-in");
     h.fake.setRun(program, where
                                + QStringLiteral("printf '%s\\n' '%1' '%1' >> \"%2\"\n"
-                                                "printf '%s\\n' '%3' >> \"$s/history.jsonl\"\n")
-                                     .arg(QString::fromUtf8(added), session, QString::fromUtf8(prompt))
+                                                "printf '%s\\n' '%3' >> \"$s/history.jsonl\"\n"
+                                                "stat -L -f -c %T \"%2\" > \"%4\"\n")
+                                     .arg(QString::fromUtf8(added), session, QString::fromUtf8(prompt), lies)
                                + answerLines(agent));
     double processor = 0;
     AgentRunner runner(h.environment);
@@ -237,11 +281,19 @@ void BM_ResumedTask(benchmark::State &state)
     double warmUp = 0;
     if (!runTask(state, h, runner, agent, QString::fromLatin1(s_session), warmUp, false))
         return;
+    int inMemory = 0;
     for (auto _ : state) {
         if (!runTask(state, h, runner, agent, QString::fromLatin1(s_session), processor))
             return;
+        QFile told(lies);
+        if (told.open(QIODevice::ReadOnly)) {
+            const QByteArray type = told.readAll().trimmed();
+            inMemory += type == "tmpfs" || type == "ramfs";
+        }
     }
     state.counters["cpu_ms"] = processor * 1000 / double(state.iterations());
+    // How many of the runs worked on a session in memory.
+    state.counters["in_memory"] = inMemory;
 }
 
 } // namespace
@@ -252,6 +304,15 @@ BENCHMARK(BM_TaskStart)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+BENCHMARK(BM_FirstTask)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->ArgNames({"agent", "road"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK(BM_ResumedTask)
     ->ArgsProduct({{0, 1}, {1, 50, 200}})

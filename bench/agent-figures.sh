@@ -4,12 +4,16 @@
 # each figure the median over the pairs; the ratio is new ÷ base.
 #
 #  (a) a resumed task (fake agent answering at once) at 1, 50 and 200 MiB
-#      sessions, 100,000-line history: time and the app process's CPU;
+#      sessions, 100,000-line history: time and the app process's CPU; (a1)
+#      the same with the runtime folder on a tmpfs (/dev/shm), as a
+#      desktop's is, and how many runs worked on a session held in memory;
 #      beside it, the real CLIs' own resume of a session of the same sizes offline
 #      against tests' fake model server, where they are installed, and one plain
 #      copy of each size (the floor the goal allows)
 #  (b) the app's part of a task's start (fake agent answering at once),
-#      Codex and Claude Code, bubblewrap and Landlock, empty and used state
+#      Codex and Claude Code, bubblewrap and Landlock, empty and used state;
+#      beside it (b1) the first task after the app's start, in a home whose
+#      credential stores hold 200,000 entries, one process a row
 #  (c) Codex and Claude Code output at 1 MiB on both roads
 #  (d) a read of a file with two names vs an ordinary read, steady and
 #      after a store change (made just before each read), names older
@@ -85,8 +89,24 @@ figure() {
 
 START=$(date +%s)
 few=$((PAIRS < 3 ? PAIRS : 3))
-case "$ONLY" in *a*) figure a "$few" BenchAgentTask --benchmark_filter='BM_ResumedTask' ;; esac
-case "$ONLY" in *b*) figure b "$PAIRS" BenchAgentTask --benchmark_filter='BM_TaskStart' ;; esac
+case "$ONLY" in *a*)
+  figure a "$few" BenchAgentTask --benchmark_filter='BM_ResumedTask'
+  if [ -d /dev/shm ]; then
+    MIVORA_SESSION_RUNTIME_IN=/dev/shm figure a1 "$few" BenchAgentTask --benchmark_filter='BM_ResumedTask'
+  fi
+  ;;
+esac
+case "$ONLY" in *b*)
+  figure b "$PAIRS" BenchAgentTask --benchmark_filter='BM_TaskStart'
+  for ((p = 1; p <= PAIRS; p++)); do
+    for row in agent:0/road:0 agent:1/road:0 agent:1/road:1; do
+      echo "agent-figures: (b1) $row pair $p of $PAIRS" >&2
+      run base b1 "$p-${row//[:\/]/}" BenchAgentTask --benchmark_filter="BM_FirstTask/$row/"
+      run new b1 "$p-${row//[:\/]/}" BenchAgentTask --benchmark_filter="BM_FirstTask/$row/"
+    done
+  done
+  ;;
+esac
 case "$ONLY" in *c*) figure c "$PAIRS" BenchAgentOutput --benchmark_filter='BM_AgentOutput/agent:[01]/MiB:1/' ;; esac
 case "$ONLY" in *d*) figure d "$few" BenchFileRead --benchmark_filter='BM_FileRead' --benchmark_min_time=0.2 ;; esac
 
@@ -207,10 +227,14 @@ def table(fig, title, keys, note=""):
         print(f"  {short:46s} " + "; ".join(cells) + (f"  [skipped: {'; '.join(sorted(errors))[:120]}]" if errors else ""))
 table("a", "a resumed task, fake agent (agent 0 Codex, 1 Claude Code); base -> new (new/base)",
       [("real_time", "time", " ms"), ("cpu_ms", "cpu", " ms")])
+table("a1", "the same with the runtime folder on a tmpfs (/dev/shm); in_memory: runs of 5 whose session lay in memory",
+      [("real_time", "time", " ms"), ("cpu_ms", "cpu", " ms"), ("in_memory", "in_memory", "")])
 table("b", "the app's part of a task's start, fake agent answering at once (road 0 bubblewrap, 1 Landlock; state 0 empty, 1 used)",
       [("real_time", "time", " ms"), ("cpu_ms", "cpu", " ms")], "  goal <= 1.2x")
+table("b1", "the first task after the app's start, 200,000 entries in the credential stores (road 0 bubblewrap, 1 Landlock)",
+      [("real_time", "time", " ms"), ("cpu_ms", "cpu", " ms")], "  goal <= 1.2x")
 table("c", "agent output at 1 MiB (the new/base of MiB_per_s is the speed ratio)",
-      [("real_time", "run", " ms"), ("output_s", "output", " s"), ("MiB_per_s", "MiB/s", "")], "  goal speed >= 0.8x")
+      [("real_time", "run", " ms"), ("output_s", "output", " s"), ("MiB_per_s", "MiB/s", "")], "  goal speed >= 0.9x")
 table("d", "a file's read (names 0 one, 1 two older than the index, 2 two, one younger)",
       [("read_us", "read", " us"), ("two_names_to_ordinary", "to ordinary", "")], "  goal to_ordinary <= 1.2 on new")
 PY

@@ -6,6 +6,8 @@
 # share a settings file, a data folder or a keychain item, whatever order or
 # parallelism they run in; .ci/run starts the app this way for its start check.
 # Usage: scripts/private-session.sh COMMAND [ARGS...]
+# MIVORA_SESSION_RUNTIME_IN, when set, names the folder the runtime folder
+# is made in instead (/dev/shm: a tmpfs, as a desktop's runtime folder is).
 set -euo pipefail
 if [ "${1:-}" != "--inside" ]; then
   # The home and XDG folders come first: the bus passes its own environment
@@ -15,6 +17,11 @@ if [ "${1:-}" != "--inside" ]; then
   SANDBOX="$(mktemp -d "${TMPDIR:-/tmp}/mivora-session.XXXXXX")"
   export HOME="$SANDBOX/home" XDG_CONFIG_HOME="$SANDBOX/config" XDG_DATA_HOME="$SANDBOX/data"
   export XDG_CACHE_HOME="$SANDBOX/cache" XDG_RUNTIME_DIR="$SANDBOX/runtime"
+  if [ -n "${MIVORA_SESSION_RUNTIME_IN:-}" ]; then
+    XDG_RUNTIME_DIR="$(mktemp -d "$MIVORA_SESSION_RUNTIME_IN/mivora-runtime.XXXXXX")"
+    ln -s "$XDG_RUNTIME_DIR" "$SANDBOX/runtime-elsewhere"
+  fi
+  unset MIVORA_SESSION_RUNTIME_IN
   mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   # Nothing of the caller's own session may leak in.
@@ -32,6 +39,7 @@ if [ "${1:-}" != "--inside" ]; then
     wait "$SESSION" && status=0 || status=$?
     kill -0 "$SESSION" 2>/dev/null || break # a trapped signal interrupted the wait
   done
+  if [ -L "$SANDBOX/runtime-elsewhere" ]; then rm -rf "$(readlink "$SANDBOX/runtime-elsewhere")"; fi
   rm -rf "$SANDBOX"
   exit "$status"
 fi

@@ -26,8 +26,11 @@
 #include <fcntl.h>
 #include <functional>
 #include <limits>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
+#include <vector>
 
 Q_LOGGING_CATEGORY(logAgentPrivateState, "mivora.agentprivatestate")
 
@@ -245,7 +248,7 @@ QByteArray findSession(int sessions, const QString &tool, const QString &session
 AgentStateIntake::Copied copyTranscript(int from, const QByteArray &below, const QByteArray &relative, int at,
                                         const char *name, qint64 *needed)
 {
-    AgentStateIntake::Copied copied{relative, -1, {}};
+    AgentStateIntake::Copied copied{relative, -1, {}, {}};
     const int in = ::openat(from, below.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat info {};
     if (in < 0 || ::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -328,6 +331,46 @@ QString noRoomFor(qint64 needed, const QString &run)
     return start + QStringLiteral(" (volných je %1 MB).").arg(megabytes(std::max<qint64>(storage.bytesAvailable(), 0)));
 }
 
+// Whether the file system of `folder` keeps its files in memory (a tmpfs,
+// as a desktop's runtime folder is, or a ramfs).
+bool inMemory(const QString &folder)
+{
+    struct statfs info {};
+    return ::statfs(QFile::encodeName(folder).constData(), &info) == 0
+           && (info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC);
+}
+
+// The folder of the run `run` in asideFolder(), made readable by the user
+// alone, where it lies on the disk: its descriptor, or -1.
+int makeAside(const QString &run)
+{
+    const QString folder = AgentPrivateState::asideFolder();
+    if (!QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), 0700) != 0 || inMemory(folder))
+        return -1;
+    const QByteArray native = QFile::encodeName(folder + QLatin1Char('/') + QFileInfo(run).fileName());
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return -1;
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || info.st_uid != ::getuid() || (info.st_mode & 07777) != 0700)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Removes the folder of the run `run` in asideFolder(), where there is one.
+void removeAside(const QString &run)
+{
+    const int aside =
+        ::open(QFile::encodeName(AgentPrivateState::asideFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (aside < 0)
+        return;
+    if (!AgentPrivateState::removeAt(aside, QFile::encodeName(QFileInfo(run).fileName())))
+        qCWarning(logAgentPrivateState) << "a run's copy of its session could not be removed whole:" << run;
+    ::close(aside);
+}
+
 // Makes the folders of `relative` below `at`; the last one's descriptor.
 int makeFolders(int at, const QByteArray &relative)
 {
@@ -356,6 +399,12 @@ AgentPrivateState::~AgentPrivateState()
 QString AgentPrivateState::runsFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/mivora-agent-runs");
+}
+
+QString AgentPrivateState::asideFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+           + QStringLiteral("/Mivora/agent-runs");
 }
 
 QString AgentPrivateState::reserve()
@@ -436,6 +485,7 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
             removeAt(runs, QFile::encodeName(QFileInfo(run).fileName()));
             ::close(runs);
         }
+        removeAside(run);
         QMutexLocker lock(&inUse().lock);
         inUse().runs.remove(run);
     };
@@ -543,12 +593,33 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
             if (!below.isEmpty()) {
                 const QByteArray relative = top + '/' + below;
                 const qsizetype slash = relative.lastIndexOf('/');
+                const QByteArray name = relative.mid(slash + 1);
                 const int folder = makeFolders(into, relative.left(slash));
                 qint64 needed = 0;
-                const AgentStateIntake::Copied copied =
-                    folder >= 0 ? copyTranscript(sessions, below, relative, folder, relative.mid(slash + 1).constData(),
-                                                 &needed)
-                                : AgentStateIntake::Copied{relative, -1, {}};
+                AgentStateIntake::Copied copied{relative, -1, {}, {}};
+                // A runtime folder in memory would hold the whole session
+                // there for the run's length: the copy lies on the disk
+                // instead (a clone of the user's where the file systems
+                // allow), and the run reaches it through a link.
+                if (folder >= 0 && inMemory(runsFolder())) {
+                    const int aside = makeAside(run);
+                    if (aside >= 0) {
+                        const QString path = asideFolder() + QLatin1Char('/') + QFileInfo(run).fileName();
+                        const QString file = path + QLatin1Char('/') + QFile::decodeName(name);
+                        copied = copyTranscript(sessions, below, relative, aside, name.constData(), &needed);
+                        if (copied.size >= 0
+                            && ::symlinkat(QFile::encodeName(file).constData(), folder, name.constData()) == 0) {
+                            copied.aside = file;
+                            state->m_aside = path;
+                        } else {
+                            ::unlinkat(aside, name.constData(), 0);
+                            copied.size = -1;
+                        }
+                        ::close(aside);
+                    }
+                }
+                if (folder >= 0 && copied.size < 0)
+                    copied = copyTranscript(sessions, below, relative, folder, name.constData(), &needed);
                 if (folder >= 0)
                     ::close(folder);
                 if (copied.size < 0) {
@@ -646,7 +717,19 @@ bool AgentPrivateState::linkTargets(const QString &tool, const QString &home, co
 bool AgentPrivateState::finish(QString *failure, Removal removal, QStringList *notes, const StateFiles::Wait &lockWait)
 {
     m_finished = true;
-    const bool taken = AgentStateIntake::takeIn(m_run, failure, notes, m_sessions, lockWait);
+    // Where the folder goes later, the user's files appended to reach the
+    // disk then too: the run's answer need not wait for the disk.
+    std::vector<int> toSync;
+    const bool taken = AgentStateIntake::takeIn(m_run, failure, notes, m_sessions, lockWait,
+                                                removal == Removal::Later ? &toSync : nullptr);
+    const auto sync = [](const std::vector<int> &files) {
+        for (const int fd : files) {
+            if (::fsync(fd) != 0)
+                qCWarning(logAgentPrivateState)
+                    << "what a run added to the user's state could not be synced:" << std::strerror(errno);
+            ::close(fd);
+        }
+    };
     const auto remove = [](const QString &run) {
         const int runs = ::open(QFile::encodeName(runsFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (runs >= 0) {
@@ -654,6 +737,7 @@ bool AgentPrivateState::finish(QString *failure, Removal removal, QStringList *n
                 qCWarning(logAgentPrivateState) << "a run's private state could not be removed whole:" << run;
             ::close(runs);
         }
+        removeAside(run);
         QMutexLocker lock(&inUse().lock);
         inUse().runs.remove(run);
     };
@@ -665,10 +749,14 @@ bool AgentPrivateState::finish(QString *failure, Removal removal, QStringList *n
             QFile::encodeName(m_run + QLatin1Char('/') + QLatin1String(AgentStateIntake::manifestName));
         if (::unlink(record.constData()) == 0 || errno == ENOENT) {
             m_removing = true;
-            QThreadPool::globalInstance()->start([remove, run = m_run] { remove(run); });
+            QThreadPool::globalInstance()->start([remove, sync, run = m_run, files = std::move(toSync)] {
+                sync(files);
+                remove(run);
+            });
             return true;
         }
     }
+    sync(toSync);
     if (taken) {
         remove(m_run);
         return true;
@@ -683,10 +771,8 @@ int AgentPrivateState::finishLeftovers(QStringList *failures, const StateFiles::
     static QMutex s_one;
     QMutexLocker one(&s_one);
     const int runs = ::open(QFile::encodeName(runsFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (runs < 0)
-        return 0;
     int failing = 0;
-    for (const QByteArray &name : namesIn(runs)) {
+    for (const QByteArray &name : runs >= 0 ? namesIn(runs) : QList<QByteArray>()) {
         const QString run = runsFolder() + QLatin1Char('/') + QFile::decodeName(name);
         {
             QMutexLocker lock(&inUse().lock);
@@ -709,7 +795,25 @@ int AgentPrivateState::finishLeftovers(QStringList *failures, const StateFiles::
         if (!removeAt(runs, name))
             qCWarning(logAgentPrivateState) << "a run's private state could not be removed whole:" << run;
     }
-    ::close(runs);
+    if (runs >= 0)
+        ::close(runs);
+    // The copies on the disk of runs whose folders are gone (taken in and
+    // removed, or lost with the runtime folder at a restart).
+    const int aside = ::open(QFile::encodeName(asideFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (aside >= 0) {
+        for (const QByteArray &name : namesIn(aside)) {
+            const QString run = runsFolder() + QLatin1Char('/') + QFile::decodeName(name);
+            {
+                QMutexLocker lock(&inUse().lock);
+                if (inUse().runs.contains(run))
+                    continue;
+            }
+            struct stat info {};
+            if (::lstat(QFile::encodeName(run).constData(), &info) != 0 && errno == ENOENT && !removeAt(aside, name))
+                qCWarning(logAgentPrivateState) << "a run's copy of its session could not be removed whole:" << run;
+        }
+        ::close(aside);
+    }
     return failing;
 }
 

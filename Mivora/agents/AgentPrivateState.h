@@ -39,6 +39,11 @@ public:
 
     /// Where the runs' folders lie.
     static QString runsFolder();
+    /// Where a run's copy of the session it resumes lies instead, in a
+    /// folder named as the run's, when the runs' folder holds its files in
+    /// memory (a desktop's runtime folder is a tmpfs): on the disk, in the
+    /// app's own cache, hidden from every other run.
+    static QString asideFolder();
     /// A new run's folder, not made yet (no file system access): the
     /// private state will be its `state` folder (stateFolder).
     static QString reserve();
@@ -88,6 +93,10 @@ public:
     [[nodiscard]] QString tool() const { return m_tool; }
     /// The user's entries the run reads through its links: granted read-only.
     [[nodiscard]] QStringList readable() const { return m_readable; }
+    /// The run's own folder outside its state, where the copy of the
+    /// session it resumes lies on the disk (asideFolder); empty when the
+    /// copy lies in the state folder. Granted like the state folder.
+    [[nodiscard]] QString aside() const { return m_aside; }
     /// The links among the user's entries and inside those read, and where
     /// they lead: read-only wherever they lie.
     [[nodiscard]] QStringList guarded() const { return m_guarded; }
@@ -126,6 +135,7 @@ private:
 
     QString m_tool;
     QString m_run;
+    QString m_aside;
     QStringList m_readable;
     QStringList m_guarded;
     QStringList m_sessions; // reported by the run

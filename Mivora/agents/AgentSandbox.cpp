@@ -395,7 +395,9 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
                            : refusal(QStringLiteral("%1 je příliš velké na to, abych to celé prověřil.").arg(tooLarge));
         return plan;
     }
-    const QStringList own{plan.state->folder()};
+    QStringList own{plan.state->folder()};
+    if (!plan.state->aside().isEmpty())
+        own.append(plan.state->aside());
     const auto isOwn = [&own](const QString &path) {
         return std::any_of(own.begin(), own.end(), [&path](const QString &o) { return Paths::liesIn(path, o); });
     };

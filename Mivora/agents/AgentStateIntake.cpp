@@ -241,8 +241,10 @@ QByteArray encode(const Manifest &manifest)
 {
     Json copied = Json::array();
     for (const AgentStateIntake::Copied &copy : manifest.start.copied)
-        copied.push_back(
-            {{"path", copy.path.toStdString()}, {"size", copy.size}, {"tail", copy.tail.toHex().toStdString()}});
+        copied.push_back({{"path", copy.path.toStdString()},
+                          {"size", copy.size},
+                          {"tail", copy.tail.toHex().toStdString()},
+                          {"aside", copy.aside.toStdString()}});
     Json done = Json::array();
     for (const QByteArray &step : manifest.done)
         done.push_back(step.toStdString());
@@ -307,7 +309,10 @@ std::optional<Manifest> decode(const QByteArray &bytes)
                 && entry.value("size", Json()).is_number_integer() && entry.value("tail", Json()).is_string())
                 manifest.start.copied.append(
                     {QByteArray::fromStdString(entry["path"].get<std::string>()), entry["size"].get<qint64>(),
-                     QByteArray::fromHex(QByteArray::fromStdString(entry["tail"].get<std::string>()))});
+                     QByteArray::fromHex(QByteArray::fromStdString(entry["tail"].get<std::string>())),
+                     entry.value("aside", Json()).is_string()
+                         ? QString::fromStdString(entry["aside"].get<std::string>())
+                         : QString()});
         }
     }
     if (const auto links = document.find("links"); links != document.end() && links->is_object()) {
@@ -359,6 +364,9 @@ struct Try {
     Manifest &manifest;
     QStringList *notes = nullptr;
     QList<QByteArray> told; // the entries of the user's state it does not write to, told
+    // Where given, the user's files appended to go here unsynced, to be
+    // synced once the run's answer need not wait for the disk.
+    std::vector<int> *toSync = nullptr;
 
     enum class Begun { Go, LeftOut, Unrecorded };
 
@@ -499,11 +507,24 @@ QList<QByteArray> transcriptsOf(int state, const Manifest &manifest)
     return found;
 }
 
+// Syncs `fd` to the disk now, or, where `toSync` is given, leaves that to
+// its holder with a descriptor of its own.
+bool synced(int fd, std::vector<int> *toSync)
+{
+    if (!toSync)
+        return ::fsync(fd) == 0;
+    const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0)
+        return ::fsync(fd) == 0;
+    toSync->push_back(kept);
+    return true;
+}
+
 // Appends `length` bytes of `in` from `offset` to the open file `out` of
 // `size` bytes; what a failed write added is cut off again.
-bool appendTo(int out, qint64 size, int in, qint64 offset, qint64 length)
+bool appendTo(int out, qint64 size, int in, qint64 offset, qint64 length, std::vector<int> *toSync)
 {
-    if (StateFiles::appendRange(in, offset, length, out) && ::fsync(out) == 0)
+    if (StateFiles::appendRange(in, offset, length, out) && synced(out, toSync))
         return true;
     struct stat info {};
     if (::fstat(out, &info) == 0 && info.st_size > size && info.st_size <= size + length)
@@ -596,9 +617,15 @@ Taken takeTranscript(int from, int into, const QByteArray &relative, const Agent
     const Manifest &manifest = attempt.manifest;
     QByteArray base;
     const Fd source = parentIn(from, relative, &base, false);
-    const Fd run(
-        source.valid() ? ::openat(source.get(), base.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1);
+    Fd run(source.valid() ? ::openat(source.get(), base.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                          : -1);
     struct stat runInfo {};
+    // A copy kept on the disk: the run's state holds a link to it (or, when
+    // the run removed that, nothing), and it is read where the app put it.
+    // A file the run made in the link's place is the run's transcript.
+    if (copied && !copied->aside.isEmpty()
+        && (!run.valid() || (::fstat(run.get(), &runInfo) == 0 && !S_ISREG(runInfo.st_mode))))
+        run = Fd(::open(QFile::encodeName(copied->aside).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!run.valid() || ::fstat(run.get(), &runInfo) != 0 || !S_ISREG(runInfo.st_mode) || holed(runInfo)) {
         qCWarning(logAgentStateIntake) << "a run's transcript is no file that can be taken in:" << relative;
         return Taken::Unchanged; // nothing of it is taken, and nothing to try again
@@ -634,7 +661,7 @@ Taken takeTranscript(int from, int into, const QByteArray &relative, const Agent
             return begun == Try::Begun::LeftOut ? Taken::Unchanged : Taken::Failed;
         mine = Fd(::openat(target.get(), base.constData(),
                            O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (mine.valid() && appendTo(mine.get(), 0, run.get(), 0, runSize))
+        if (mine.valid() && appendTo(mine.get(), 0, run.get(), 0, runSize, attempt.toSync))
             return Taken::Written;
         if (mine.valid())
             ::unlinkat(target.get(), base.constData(), 0);
@@ -660,7 +687,7 @@ Taken takeTranscript(int from, int into, const QByteArray &relative, const Agent
             return Taken::Unchanged;
         if (const Try::Begun begun = begin(0, costOf(runInfo, runSize - size)); begun != Try::Begun::Go)
             return begun == Try::Begun::LeftOut ? Taken::Unchanged : Taken::Failed;
-        if (!appendTo(mine.get(), size, run.get(), size, runSize - size)) {
+        if (!appendTo(mine.get(), size, run.get(), size, runSize - size, attempt.toSync)) {
             *failure = notWritten;
             return Taken::Failed;
         }
@@ -686,7 +713,7 @@ Taken takeTranscript(int from, int into, const QByteArray &relative, const Agent
             if (there == added)
                 return Taken::Unchanged;
             if (size == start + there) {
-                if (!appendTo(mine.get(), size, run.get(), at + there, added - there)) {
+                if (!appendTo(mine.get(), size, run.get(), at + there, added - there, attempt.toSync)) {
                     *failure = notWritten;
                     return Taken::Failed;
                 }
@@ -702,7 +729,7 @@ Taken takeTranscript(int from, int into, const QByteArray &relative, const Agent
         return Taken::Unchanged;
     if (const Try::Begun begun = begin(size, costOf(runInfo, added)); begun != Try::Begun::Go)
         return begun == Try::Begun::LeftOut ? Taken::Unchanged : Taken::Failed;
-    if (!appendTo(mine.get(), size, run.get(), at, added)) {
+    if (!appendTo(mine.get(), size, run.get(), at, added, attempt.toSync)) {
         *failure = notWritten;
         return Taken::Failed;
     }
@@ -745,9 +772,9 @@ bool ownLine(const Json &line, const Manifest &manifest)
 // Writes `bytes` at the end of the user's history, which ends at `size`;
 // what a failed write added is cut off again, so that no half line stays
 // for the user's own program to write after.
-bool appendLines(int mine, qint64 size, const QByteArray &bytes)
+bool appendLines(int mine, qint64 size, const QByteArray &bytes, std::vector<int> *toSync)
 {
-    if (StateFiles::writeAll(mine, bytes) && ::fsync(mine) == 0)
+    if (StateFiles::writeAll(mine, bytes) && synced(mine, toSync))
         return true;
     struct stat now {};
     if (::fstat(mine, &now) == 0 && now.st_size > size && now.st_size <= size + bytes.size())
@@ -808,7 +835,7 @@ Taken takeHistory(int from, int into, Try &attempt, QString *failure)
             if (there == ours.size())
                 return Taken::Unchanged;
             if (size == start + there) {
-                if (!appendLines(mine.get(), size, ours.mid(qsizetype(there)))) {
+                if (!appendLines(mine.get(), size, ours.mid(qsizetype(there)), attempt.toSync)) {
                     *failure = QStringLiteral("history.jsonl nejde zapsat");
                     return Taken::Failed;
                 }
@@ -838,7 +865,7 @@ Taken takeHistory(int from, int into, Try &attempt, QString *failure)
         *failure = QStringLiteral("záznam běhu nejde zapsat");
         return Taken::Failed;
     }
-    if (!appendLines(mine.get(), size, added)) {
+    if (!appendLines(mine.get(), size, added, attempt.toSync)) {
         *failure = QStringLiteral("history.jsonl nejde zapsat");
         return Taken::Failed;
     }
@@ -1183,7 +1210,7 @@ bool AgentStateIntake::writeStart(const QString &run, const Start &start)
 }
 
 bool AgentStateIntake::takeIn(const QString &run, QString *failure, QStringList *notes, const QStringList &reported,
-                              const StateFiles::Wait &lockWait)
+                              const StateFiles::Wait &lockWait, std::vector<int> *toSync)
 {
     QString reason;
     const auto fail = [&](const QString &why) {
@@ -1222,7 +1249,7 @@ bool AgentStateIntake::takeIn(const QString &run, QString *failure, QStringList 
     if (!into.valid())
         return fail(notTaken(QStringLiteral("složku %1 nejde otevřít").arg(manifest->start.state)));
 
-    Try attempt{run, *manifest, notes, {}};
+    Try attempt{run, *manifest, notes, {}, toSync};
     const QString program = claude(manifest->start.tool) ? QStringLiteral("Claude Code") : QStringLiteral("Codex");
     struct Step {
         const char *name;

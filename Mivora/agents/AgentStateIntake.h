@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 /// Takes into the user's own agent state what a run made for its own
 /// folder that the user's own program and "Continue in ..." need, and
 /// nothing else:
@@ -40,10 +42,16 @@ class AgentStateIntake
 public:
     /// A transcript copied in for a resumption: its path relative to the
     /// state folder, its size then, and a hash of its last bytes then.
+    /// Where the runtime folder holds its files in memory, the copy lies
+    /// on the disk instead (`aside`, its absolute path, in the app's own
+    /// folder of the run), and the state folder holds a link to it; the run
+    /// works on it there, and the intake reads it there, never through the
+    /// link.
     struct Copied {
         QByteArray path;
         qint64 size = 0;
         QByteArray tail;
+        QString aside;
     };
 
     /// A link of the user's (an entry of the user's state that is a link)
@@ -79,9 +87,13 @@ public:
     /// says: what its holder still keeps then is left for another try, and
     /// what a lock that no holder releases keeps out is left out, with a
     /// note.
+    /// The user's transcripts and history are synced to the disk after each
+    /// append, unless `toSync` is given: their descriptors are then added
+    /// to it, for the caller to sync and close once no answer waits.
     static bool takeIn(const QString &run, QString *failure, QStringList *notes = nullptr,
                        const QStringList &reported = {},
-                       const StateFiles::Wait &lockWait = StateFiles::Wait::upTo(StateFiles::ConfigLock::s_wait));
+                       const StateFiles::Wait &lockWait = StateFiles::Wait::upTo(StateFiles::ConfigLock::s_wait),
+                       std::vector<int> *toSync = nullptr);
 
     /// The entries of the user's state a run of `tool` writes and the
     /// intake takes in, which the user may keep behind a link of their own.

@@ -308,8 +308,22 @@ CredentialStoreIndex::Pending CredentialStoreIndex::amongPending(const Snapshot 
 
 QList<CredentialStoreIndex::Place> CredentialStoreIndex::places(const QString &home)
 {
+    {
+        std::lock_guard lock(m_lock);
+        if (m_snapshot && m_snapshot->home == home && m_snapshot->generation >= m_requested)
+            return m_snapshot->places;
+    }
+    // Until the index of `home` stands (its first walk of large stores takes
+    // long, and the app's first task or folder check would wait for it),
+    // or while it is built again: where the stores lead is found afresh, a
+    // few system calls a store, as the index would find it now.
+    return placesNow(m_stores, home);
+}
+
+void CredentialStoreIndex::waitUntilBuilt(const QString &home)
+{
     std::unique_lock lock(m_lock);
-    return current(home, lock)->places;
+    current(home, lock);
 }
 
 int CredentialStoreIndex::builds() const

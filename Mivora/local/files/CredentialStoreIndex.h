@@ -121,12 +121,18 @@ public:
     Answer find(const QString &home, const struct stat &file) { return find(home, Identity::of(file)); }
 
     /// Where the stores under `home` lead through links. Thread-safe; never
-    /// waits once the first index of `home` stands.
+    /// waits for the index, nor starts it: where no index of `home` stands
+    /// yet, or while it is built again, the places are found afresh
+    /// (placesNow).
     QList<Place> places(const QString &home);
 
     /// Where `stores` under `home` lead through links as they are now,
     /// found afresh (a few system calls a store) and kept nowhere.
     static QList<Place> placesNow(const QStringList &stores, const QString &home);
+
+    /// Starts keeping the index of `home` current and waits until it stands
+    /// (for tests and benchmarks).
+    void waitUntilBuilt(const QString &home);
 
     /// How many times the index has been built (for tests and benchmarks).
     int builds() const;

@@ -10,6 +10,7 @@
 #include "RenewedLock.h"
 #include "AgentPrivateState.h"
 #include "Files.h"
+#include "MemoryRuntime.h"
 #include "RunTask.h"
 #include "SandboxRoads.h"
 #include "Wait.h"
@@ -19,6 +20,7 @@
 #include <QCoro/QCoroTask>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -699,6 +701,57 @@ TEST_P(AgentSandboxTest, TheUsersProgramFindsNothingOfARunWhileItSleepsAndTheRes
     EXPECT_FALSE(mivoratest::readFile(home + QStringLiteral("/.claude.json")).contains("evil"));
     EXPECT_EQ(mivoratest::readFile(home + QStringLiteral("/.claude/settings.json")), "{}\n");
     EXPECT_EQ(mivoratest::readFile(transcript), "{\"n\": 1}\n{\"n\": 2}\n");
+}
+
+// Where the runtime folder is a tmpfs (a desktop's), the session a run
+// resumes is copied onto the disk, not into memory: the run goes on with
+// it through its state, what it added comes back, and the copy goes after.
+TEST_P(AgentSandboxTest, AResumedSessionLiesOnTheDiskWhereTheRuntimeFolderIsInMemory)
+{
+    mivoratest::MemoryRuntime runtime;
+    if (!runtime.isActive())
+        GTEST_SKIP() << "no tmpfs in /dev/shm here";
+    if (mivoratest::inMemory(m_agent.home()))
+        GTEST_SKIP() << "the home lies in memory here";
+    plantHome();
+    const QString home = m_agent.home();
+    const QString folder = m_agent.project();
+    const QString transcript = home + QStringLiteral("/.claude/projects/-projekt/s-1.jsonl");
+    const QByteArray session = QByteArray("{\"n\": 1}\n").repeated(100000);
+    mivoratest::writeFileOrFail(transcript, session);
+    QDir(folder + QStringLiteral("/out")).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
+    m_agent.setRun(QStringLiteral("claude"),
+                   QStringLiteral("t=\"$CLAUDE_CONFIG_DIR/projects/-projekt/s-1.jsonl\"\n"
+                                  "stat -L -f -c %T \"$t\" > out/where\n"
+                                  "wc -c < \"$t\" > out/size\n"
+                                  "echo '{\"n\": 2}' >> \"$t\"\n"
+                                  "touch out/planted\n"
+                                  "i=0; while [ ! -e out/go ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"));
+    AgentRunner runner(environment());
+    auto task =
+        mivoratest::capture(runner.spustUkol(QStringLiteral("claude-code"), QStringLiteral("úkol"), folder,
+                                             QStringLiteral("req-1"), s_workItem, QStringLiteral("s-1"), {}, {}));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + QStringLiteral("/out/planted")); }, s_agentGetsGoing));
+    // The run read the whole session, from no file system in memory.
+    EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/size")).trimmed().toLongLong(), session.size());
+    const QByteArray where = mivoratest::readFile(folder + QStringLiteral("/out/where")).trimmed();
+    EXPECT_NE(where, "tmpfs");
+    EXPECT_NE(where, "ramfs");
+    // Nothing in the runtime folder holds it while the run lasts.
+    qint64 held = 0;
+    for (QDirIterator it(runtime.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        it.next();
+        if (!it.fileInfo().isSymLink())
+            held += it.fileInfo().size();
+    }
+    EXPECT_LT(held, session.size() / 10);
+    mivoratest::writeFileOrFail(folder + QStringLiteral("/out/go"), "");
+    const auto outcome = QCoro::waitFor(std::move(task));
+    ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+    EXPECT_EQ(mivoratest::readFile(transcript), session + "{\"n\": 2}\n");
+    EXPECT_TRUE(waitUntil([] { return QDir(AgentPrivateState::asideFolder()).isEmpty(); }));
+    EXPECT_TRUE(waitUntil([] { return QDir(AgentPrivateState::runsFolder()).isEmpty(); }));
 }
 
 // What a run leaves running ends with it, before anything is put back,

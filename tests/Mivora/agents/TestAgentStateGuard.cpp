@@ -15,6 +15,7 @@
 #include "RenewedLock.h"
 #include "Files.h"
 #include "MacKeychain.h"
+#include "MemoryRuntime.h"
 #include "PrivateKeyring.h"
 #include "RunTask.h"
 #include "Wait.h"
@@ -436,6 +437,47 @@ TEST_F(AgentStateIntakeTest, TheStateKeptWhereTheUsersVariableSaysIsTheOneUsed)
                                     nullptr, false),
               nlohmann::json::parse(R"({"tokens": {"account_id": "a-1"}})"));
     ASSERT_TRUE(codex->finish(&failure)) << failure.toStdString();
+}
+
+// Where the runtime folder keeps its files in memory (a desktop's tmpfs),
+// the resumed session's copy lies on the disk, the run's state holding a
+// link to it: the intake reads it there, and it goes with the run, also
+// with one the app did not live to finish whose folder went with the
+// runtime folder (a restart).
+TEST_F(AgentStateIntakeTest, AResumedSessionsCopyLiesOnTheDiskWhereTheRuntimeFolderIsInMemory)
+{
+    mivoratest::MemoryRuntime runtime;
+    if (!runtime.isActive())
+        GTEST_SKIP() << "no tmpfs in /dev/shm here";
+    if (mivoratest::inMemory(QFileInfo(AgentPrivateState::asideFolder()).absolutePath()))
+        GTEST_SKIP() << "the cache lies in memory here";
+    {
+        auto state = make(QStringLiteral("s-1"));
+        ASSERT_TRUE(state);
+        const QString copy = state->folder() + QStringLiteral("/projects/-p/s-1.jsonl");
+        EXPECT_TRUE(QFileInfo(copy).isSymLink());
+        const QString lies = QFileInfo(copy).canonicalFilePath();
+        EXPECT_FALSE(lies.isEmpty());
+        EXPECT_FALSE(mivoratest::inMemory(lies)) << lies.toStdString();
+        EXPECT_TRUE(lies.startsWith(state->aside() + QLatin1Char('/'))) << lies.toStdString();
+        EXPECT_EQ(mivoratest::readFile(copy), "{\"n\": 1}\n");
+        work(state->folder());
+        QString failure;
+        ASSERT_TRUE(state->finish(&failure)) << failure.toStdString();
+        expectTakenIn();
+        EXPECT_TRUE(QDir(AgentPrivateState::asideFolder()).isEmpty());
+    }
+    QString aside;
+    {
+        auto state = make(QStringLiteral("s-1"));
+        ASSERT_TRUE(state);
+        aside = state->aside();
+        EXPECT_TRUE(QFileInfo(aside).isDir());
+        // The app dies, and the runtime folder goes with the session.
+    }
+    ASSERT_TRUE(QDir(AgentPrivateState::runsFolder()).removeRecursively());
+    AgentPrivateState::finishLeftovers();
+    EXPECT_FALSE(QFileInfo::exists(aside));
 }
 
 // The app is killed during the run, and the user changes the state before

@@ -511,7 +511,7 @@ TEST_F(FileToolsTest, ANumberAStoreFreedIsNeverTakenForTheStoresFile)
         EXPECT_TRUE(identity);
         return index.find(home, identity.value_or(CredentialStoreIndex::Identity{}));
     };
-    index.places(home); // the index stands before the session is saved
+    index.waitUntilBuilt(home); // the index stands before the session is saved
     const int waits = index.waitsForUpdates();
     const int builds = index.builds();
     int given = 0;
@@ -547,6 +547,40 @@ TEST_F(FileToolsTest, ANumberAStoreFreedIsNeverTakenForTheStoresFile)
     EXPECT_EQ(ask("session.txt").store, std::optional<QString>("/.mozilla"));
 }
 
+// Where the stores lead is answered at once before the index's first walk
+// of the home has ended (a large home's takes long, and the app's first
+// task or folder check would wait for it), the places as they are then,
+// and the same once the index stands.
+TEST_F(FileToolsTest, WhereTheStoresLeadIsKnownBeforeTheIndexStands)
+{
+    const QString home = m_root + "/home";
+    ASSERT_TRUE(mivoratest::writeFile(m_root + "/dots/ssh/id_rsa", "key\n"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_TRUE(QFile::link(m_root + "/dots/ssh", home + "/.ssh"));
+    // A browser profile of many files: its walk outlasts a question.
+    for (int d = 0; d < 100; ++d) {
+        const QString folder = home + "/.mozilla/p/" + QString::number(d);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (int f = 0; f < 200; ++f)
+            ASSERT_TRUE(mivoratest::writeFile(folder + "/" + QString::number(f), ""));
+    }
+    const QList<CredentialStoreIndex::Place> expected{{m_root + "/dots/ssh", "/.ssh", true}};
+    // A new index each try: one the machine held the question up long
+    // enough for may have seen its walk end; a question that waits for the
+    // walk never sees one before it.
+    bool before = false;
+    for (int attempt = 0; attempt < 5 && !before; ++attempt) {
+        CredentialStoreIndex index({"/.ssh", "/.mozilla"});
+        index.start(home);
+        EXPECT_EQ(index.places(home), expected);
+        before = index.builds() == 0;
+        index.waitUntilBuilt(home);
+        EXPECT_EQ(index.builds(), 1);
+        EXPECT_EQ(index.places(home), expected);
+    }
+    EXPECT_TRUE(before) << "every question waited for the index's first walk";
+}
+
 // Where the stores' folders are compared instead of watched, a store's file
 // linked out just after the index was built is refused as well, though no
 // event tells of it; a file of the folder given a second name is read once
@@ -566,7 +600,7 @@ TEST_F(FileToolsTest, WithoutWatchesAStoresFileLinkedOutAtOnceIsRefused)
         return index.find(home, info);
     };
     // The index stands before the key is made.
-    index.places(home);
+    index.waitUntilBuilt(home);
     ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_new", "secret-made-late\n"));
     if (!hardLink(home + "/.ssh/id_new", allowed + "/new.txt"))
         GTEST_SKIP() << "no hard links from " << home.toStdString() << ": " << std::strerror(errno);
