@@ -30,7 +30,6 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
-#include <vector>
 
 Q_LOGGING_CATEGORY(logAgentPrivateState, "mivora.agentprivatestate")
 
@@ -717,19 +716,7 @@ bool AgentPrivateState::linkTargets(const QString &tool, const QString &home, co
 bool AgentPrivateState::finish(QString *failure, Removal removal, QStringList *notes, const StateFiles::Wait &lockWait)
 {
     m_finished = true;
-    // Where the folder goes later, the user's files appended to reach the
-    // disk then too: the run's answer need not wait for the disk.
-    std::vector<int> toSync;
-    const bool taken = AgentStateIntake::takeIn(m_run, failure, notes, m_sessions, lockWait,
-                                                removal == Removal::Later ? &toSync : nullptr);
-    const auto sync = [](const std::vector<int> &files) {
-        for (const int fd : files) {
-            if (::fsync(fd) != 0)
-                qCWarning(logAgentPrivateState)
-                    << "what a run added to the user's state could not be synced:" << std::strerror(errno);
-            ::close(fd);
-        }
-    };
+    const bool taken = AgentStateIntake::takeIn(m_run, failure, notes, m_sessions, lockWait);
     const auto remove = [](const QString &run) {
         const int runs = ::open(QFile::encodeName(runsFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (runs >= 0) {
@@ -749,14 +736,10 @@ bool AgentPrivateState::finish(QString *failure, Removal removal, QStringList *n
             QFile::encodeName(m_run + QLatin1Char('/') + QLatin1String(AgentStateIntake::manifestName));
         if (::unlink(record.constData()) == 0 || errno == ENOENT) {
             m_removing = true;
-            QThreadPool::globalInstance()->start([remove, sync, run = m_run, files = std::move(toSync)] {
-                sync(files);
-                remove(run);
-            });
+            QThreadPool::globalInstance()->start([remove, run = m_run] { remove(run); });
             return true;
         }
     }
-    sync(toSync);
     if (taken) {
         remove(m_run);
         return true;

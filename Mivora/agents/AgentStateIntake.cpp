@@ -364,9 +364,6 @@ struct Try {
     Manifest &manifest;
     QStringList *notes = nullptr;
     QList<QByteArray> told; // the entries of the user's state it does not write to, told
-    // Where given, the user's files appended to go here unsynced, to be
-    // synced once the run's answer need not wait for the disk.
-    std::vector<int> *toSync = nullptr;
 
     enum class Begun { Go, LeftOut, Unrecorded };
 
@@ -507,24 +504,11 @@ QList<QByteArray> transcriptsOf(int state, const Manifest &manifest)
     return found;
 }
 
-// Syncs `fd` to the disk now, or, where `toSync` is given, leaves that to
-// its holder with a descriptor of its own.
-bool synced(int fd, std::vector<int> *toSync)
-{
-    if (!toSync)
-        return ::fsync(fd) == 0;
-    const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (kept < 0)
-        return ::fsync(fd) == 0;
-    toSync->push_back(kept);
-    return true;
-}
-
 // Appends `length` bytes of `in` from `offset` to the open file `out` of
 // `size` bytes; what a failed write added is cut off again.
-bool appendTo(int out, qint64 size, int in, qint64 offset, qint64 length, std::vector<int> *toSync)
+bool appendTo(int out, qint64 size, int in, qint64 offset, qint64 length)
 {
-    if (StateFiles::appendRange(in, offset, length, out) && synced(out, toSync))
+    if (StateFiles::appendRange(in, offset, length, out) && ::fsync(out) == 0)
         return true;
     struct stat info {};
     if (::fstat(out, &info) == 0 && info.st_size > size && info.st_size <= size + length)
@@ -661,7 +645,7 @@ Taken takeTranscript(int from, int into, const QByteArray &relative, const Agent
             return begun == Try::Begun::LeftOut ? Taken::Unchanged : Taken::Failed;
         mine = Fd(::openat(target.get(), base.constData(),
                            O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (mine.valid() && appendTo(mine.get(), 0, run.get(), 0, runSize, attempt.toSync))
+        if (mine.valid() && appendTo(mine.get(), 0, run.get(), 0, runSize))
             return Taken::Written;
         if (mine.valid())
             ::unlinkat(target.get(), base.constData(), 0);
@@ -687,7 +671,7 @@ Taken takeTranscript(int from, int into, const QByteArray &relative, const Agent
             return Taken::Unchanged;
         if (const Try::Begun begun = begin(0, costOf(runInfo, runSize - size)); begun != Try::Begun::Go)
             return begun == Try::Begun::LeftOut ? Taken::Unchanged : Taken::Failed;
-        if (!appendTo(mine.get(), size, run.get(), size, runSize - size, attempt.toSync)) {
+        if (!appendTo(mine.get(), size, run.get(), size, runSize - size)) {
             *failure = notWritten;
             return Taken::Failed;
         }
@@ -713,7 +697,7 @@ Taken takeTranscript(int from, int into, const QByteArray &relative, const Agent
             if (there == added)
                 return Taken::Unchanged;
             if (size == start + there) {
-                if (!appendTo(mine.get(), size, run.get(), at + there, added - there, attempt.toSync)) {
+                if (!appendTo(mine.get(), size, run.get(), at + there, added - there)) {
                     *failure = notWritten;
                     return Taken::Failed;
                 }
@@ -729,7 +713,7 @@ Taken takeTranscript(int from, int into, const QByteArray &relative, const Agent
         return Taken::Unchanged;
     if (const Try::Begun begun = begin(size, costOf(runInfo, added)); begun != Try::Begun::Go)
         return begun == Try::Begun::LeftOut ? Taken::Unchanged : Taken::Failed;
-    if (!appendTo(mine.get(), size, run.get(), at, added, attempt.toSync)) {
+    if (!appendTo(mine.get(), size, run.get(), at, added)) {
         *failure = notWritten;
         return Taken::Failed;
     }
@@ -772,9 +756,9 @@ bool ownLine(const Json &line, const Manifest &manifest)
 // Writes `bytes` at the end of the user's history, which ends at `size`;
 // what a failed write added is cut off again, so that no half line stays
 // for the user's own program to write after.
-bool appendLines(int mine, qint64 size, const QByteArray &bytes, std::vector<int> *toSync)
+bool appendLines(int mine, qint64 size, const QByteArray &bytes)
 {
-    if (StateFiles::writeAll(mine, bytes) && synced(mine, toSync))
+    if (StateFiles::writeAll(mine, bytes) && ::fsync(mine) == 0)
         return true;
     struct stat now {};
     if (::fstat(mine, &now) == 0 && now.st_size > size && now.st_size <= size + bytes.size())
@@ -835,7 +819,7 @@ Taken takeHistory(int from, int into, Try &attempt, QString *failure)
             if (there == ours.size())
                 return Taken::Unchanged;
             if (size == start + there) {
-                if (!appendLines(mine.get(), size, ours.mid(qsizetype(there)), attempt.toSync)) {
+                if (!appendLines(mine.get(), size, ours.mid(qsizetype(there)))) {
                     *failure = QStringLiteral("history.jsonl nejde zapsat");
                     return Taken::Failed;
                 }
@@ -865,7 +849,7 @@ Taken takeHistory(int from, int into, Try &attempt, QString *failure)
         *failure = QStringLiteral("záznam běhu nejde zapsat");
         return Taken::Failed;
     }
-    if (!appendLines(mine.get(), size, added, attempt.toSync)) {
+    if (!appendLines(mine.get(), size, added)) {
         *failure = QStringLiteral("history.jsonl nejde zapsat");
         return Taken::Failed;
     }
@@ -1210,7 +1194,7 @@ bool AgentStateIntake::writeStart(const QString &run, const Start &start)
 }
 
 bool AgentStateIntake::takeIn(const QString &run, QString *failure, QStringList *notes, const QStringList &reported,
-                              const StateFiles::Wait &lockWait, std::vector<int> *toSync)
+                              const StateFiles::Wait &lockWait)
 {
     QString reason;
     const auto fail = [&](const QString &why) {
@@ -1249,7 +1233,7 @@ bool AgentStateIntake::takeIn(const QString &run, QString *failure, QStringList 
     if (!into.valid())
         return fail(notTaken(QStringLiteral("složku %1 nejde otevřít").arg(manifest->start.state)));
 
-    Try attempt{run, *manifest, notes, {}, toSync};
+    Try attempt{run, *manifest, notes, {}};
     const QString program = claude(manifest->start.tool) ? QStringLiteral("Claude Code") : QStringLiteral("Codex");
     struct Step {
         const char *name;

@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <vector>
-
 /// Takes into the user's own agent state what a run made for its own
 /// folder that the user's own program and "Continue in ..." need, and
 /// nothing else:
@@ -87,13 +85,9 @@ public:
     /// says: what its holder still keeps then is left for another try, and
     /// what a lock that no holder releases keeps out is left out, with a
     /// note.
-    /// The user's transcripts and history are synced to the disk after each
-    /// append, unless `toSync` is given: their descriptors are then added
-    /// to it, for the caller to sync and close once no answer waits.
     static bool takeIn(const QString &run, QString *failure, QStringList *notes = nullptr,
                        const QStringList &reported = {},
-                       const StateFiles::Wait &lockWait = StateFiles::Wait::upTo(StateFiles::ConfigLock::s_wait),
-                       std::vector<int> *toSync = nullptr);
+                       const StateFiles::Wait &lockWait = StateFiles::Wait::upTo(StateFiles::ConfigLock::s_wait));
 
     /// The entries of the user's state a run of `tool` writes and the
     /// intake takes in, which the user may keep behind a link of their own.
