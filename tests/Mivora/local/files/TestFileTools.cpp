@@ -448,6 +448,7 @@ TEST_F(FileToolsTest, AQuestionAfterAStoreChangedDoesNotWaitForTheIndex)
     };
     // The index stands before the second name is made.
     EXPECT_FALSE(ask("a.txt").store);
+    index.waitUntilBuilt(home);
     if (!hardLink(allowed + "/a.txt", allowed + "/b.txt"))
         GTEST_SKIP() << "no hard links in " << m_root.toStdString() << ": " << std::strerror(errno);
 
