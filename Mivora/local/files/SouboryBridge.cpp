@@ -395,6 +395,23 @@ QStringList SouboryBridge::homeNames()
     return s_names;
 }
 
+QStringList SouboryBridge::appCacheNames()
+{
+    // Kept while the cache keeps its name, as the home's are.
+    static QMutex s_lock;
+    static QString s_place;
+    static QStringList s_names;
+    const QString place =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Mivora");
+    QMutexLocker lock(&s_lock);
+    if (place != s_place || s_names.isEmpty()) {
+        s_place = place;
+        s_names.clear();
+        addPlaces(s_names, {place});
+    }
+    return s_names;
+}
+
 std::optional<QString> SouboryBridge::deniedFragment(const QString &cesta)
 {
     if (auto byName = deniedByName(cesta))
@@ -426,6 +443,10 @@ std::optional<QString> SouboryBridge::deniedByName(const QString &cesta)
         }
     }
     for (const QString &place : agentStatePlaces()) {
+        if (Paths::liesIn(cesta, place))
+            return place;
+    }
+    for (const QString &place : appCacheNames()) {
         if (Paths::liesIn(cesta, place))
             return place;
     }
@@ -690,7 +711,7 @@ QStringList SouboryBridge::hledat(const std::optional<QString> &vzor, const std:
         if (place.path != resolved && Paths::liesIn(place.path, resolved))
             skipped.insert(QFile::encodeName(place.path.mid(resolved == QLatin1String("/") ? 1 : resolved.size() + 1)));
     }
-    for (const QString &place : agentStatePlaces()) {
+    for (const QString &place : agentStatePlaces() + appCacheNames()) {
         if (Paths::liesIn(place, resolved))
             skipped.insert(QFile::encodeName(place.mid(resolved == QLatin1String("/") ? 1 : resolved.size() + 1)));
     }

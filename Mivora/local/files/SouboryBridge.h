@@ -70,6 +70,10 @@ public:
     /// The home under the name it is given and resolved (one name when they
     /// are the same).
     static QStringList homeNames();
+    /// The app's own cache folder, named and resolved: a running agent's
+    /// copy of the session it resumes lies there (every command's output of
+    /// that session), refused wherever the cache lies.
+    static QStringList appCacheNames();
 
     static QString vyresitCestu(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky);
     /// The file's text as UTF-8, invalid sequences replaced by U+FFFD; the

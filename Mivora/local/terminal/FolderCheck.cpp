@@ -156,7 +156,7 @@ FolderCheck::Vysledek FolderCheck::check(const QString &slozka, qint64 limit, bo
 QList<QByteArray> FolderCheck::statePlacesIn(const QString &slozka)
 {
     QList<QByteArray> places;
-    for (const QString &place : SouboryBridge::agentStatePlaces()) {
+    for (const QString &place : SouboryBridge::agentStatePlaces() + SouboryBridge::appCacheNames()) {
         if (place != slozka && Paths::liesIn(place, slozka))
             places.append(QFile::encodeName(place));
     }

@@ -18,6 +18,7 @@
 #include "MemoryRuntime.h"
 #include "PrivateKeyring.h"
 #include "RunTask.h"
+#include "SouboryBridge.h"
 #include "Wait.h"
 
 #include "LintrelSharedPlatform/keychain/KeychainStore.h"
@@ -461,6 +462,8 @@ TEST_F(AgentStateIntakeTest, AResumedSessionsCopyLiesOnTheDiskWhereTheRuntimeFol
         EXPECT_FALSE(mivoratest::inMemory(lies)) << lies.toStdString();
         EXPECT_TRUE(lies.startsWith(state->aside() + QLatin1Char('/'))) << lies.toStdString();
         EXPECT_EQ(mivoratest::readFile(copy), "{\"n\": 1}\n");
+        // Where it lies is no file the phone reads, whatever folder is allowed.
+        EXPECT_TRUE(SouboryBridge::deniedFragment(lies)) << lies.toStdString();
         work(state->folder());
         QString failure;
         ASSERT_TRUE(state->finish(&failure)) << failure.toStdString();

@@ -639,6 +639,70 @@ TEST_F(TerminalBridgeTest, TheAgentsStateTheUsersVariablesNameIsHiddenOnBothRoad
     }
 }
 
+// A running agent's copy of the session it resumes lies in the app's cache
+// when the runtime folder is in memory: with the home allowed, or the cache
+// kept in an allowed folder, neither the file bridge nor a command on either
+// road reads it while the run goes on.
+TEST_F(TerminalBridgeTest, ARunsSessionCopyInTheAppsCacheIsHiddenOnBothRoads)
+{
+    struct Layout {
+        const char *name;
+        QString home;  // HOME, and the folder chosen
+        QString cache; // XDG_CACHE_HOME; empty: ~/.cache
+    };
+    const QList<Layout> layouts = {
+        {"in ~/.cache with the home allowed", m_root + "/home", QString()},
+        {"a cache kept in an allowed folder", m_root + "/home2", m_root + "/home2/data/cache"},
+    };
+    QList<Mode> roads = {Mode::WithoutBubblewrap};
+    if (TerminalBridge::maSandbox(appEnvironment(Mode::Automatic)))
+        roads.prepend(Mode::Automatic);
+    const QByteArray homeBefore = qgetenv("HOME");
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", homeBefore);
+        if (cacheBefore.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", cacheBefore);
+    });
+    for (const Layout &layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        qputenv("HOME", QFile::encodeName(layout.home));
+        if (layout.cache.isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", QFile::encodeName(layout.cache));
+        const QString cache = layout.cache.isEmpty() ? layout.home + "/.cache" : layout.cache;
+        const QByteArray marker = QUuid::createUuid().toString(QUuid::Id128).toUtf8();
+        const QString copy = cache + "/Mivora/agent-runs/r-1/projects/-p/s-1.jsonl";
+        mivoratest::writeFileOrFail(copy, "{\"output\": \"" + marker + " token sk-ant-x\"}\n");
+        mivoratest::writeFileOrFail(layout.home + "/notes.txt", marker + " in the notes\n");
+        m_slozky->addChosen({layout.home});
+        const QString folder = QFileInfo(layout.home).fileName();
+        const QString path = QDir(layout.home).relativeFilePath(copy);
+        try {
+            const std::string text = SouboryBridge::precist(path, folder, *m_slozky);
+            ADD_FAILURE() << path.toStdString() << " was read: " << text;
+        } catch (const SouboryBridge::Chyba &e) {
+            EXPECT_EQ(e.errorCase(), SouboryBridge::Chyba::Case::zakazanaCesta) << path.toStdString();
+        }
+        EXPECT_TRUE(SouboryBridge::hledat(QString("s-1"), folder, *m_slozky, 10).isEmpty());
+        for (Mode road : roads) {
+            SCOPED_TRACE(road == Mode::Automatic ? "bubblewrap" : "without bubblewrap");
+            const Outcome cat = spust("cat", {path}, road, folder);
+            EXPECT_FALSE(cat.vysledek && cat.vysledek->vystup.contains(marker)) << cat.vysledek->vystup.toStdString();
+            const Outcome grep = spust("grep", {"-r", QString::fromUtf8(marker), "."}, road, folder);
+            if (!grep.vysledek && road == Mode::WithoutBubblewrap && Confinement::landlockAbi() <= 0)
+                continue; // nothing confines a command here: refused instead
+            ASSERT_TRUE(grep.vysledek) << grep.chyba.toStdString();
+            EXPECT_EQ(grep.vysledek->vystup.trimmed(), "./notes.txt:" + marker + " in the notes")
+                << grep.vysledek->vystup.toStdString();
+        }
+        m_slozky->odebrat(layout.home);
+    }
+}
+
 TEST(Confinement, ChildSeesOnlyWhatWasGranted)
 {
     if (Confinement::landlockAbi() <= 0)
