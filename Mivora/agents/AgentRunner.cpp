@@ -1091,6 +1091,9 @@ QCoro::Task<AgentRunner::Prepared> AgentRunner::prepareRun(std::shared_ptr<const
         } catch (const std::exception &e) {
             qCWarning(logAgentRunner) << "the logins to clean a run's output of cannot be read:" << e.what();
             secrets.reset();
+        } catch (...) {
+            // Whatever failed, the run's lines wait for an answer.
+            secrets.reset();
         }
         pending->set(std::move(secrets));
     });
