@@ -63,9 +63,10 @@ QString resolved(const QString &path)
 }
 
 // Copies the regular file at `source` (where a link of the user's leads)
-// to `name` in the folder `at`, readable by the user alone. The bytes
-// copied, or -1; `content` gets them when asked for.
-qint64 copyFile(const QString &source, int at, const char *name, QByteArray *content = nullptr)
+// to `name` in the folder `at`, readable by the user alone, inside the
+// kernel (a large ~/.claude.json is copied at every Claude Code run's start).
+// The bytes copied, or -1.
+qint64 copyFile(const QString &source, int at, const char *name)
 {
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
@@ -80,26 +81,10 @@ qint64 copyFile(const QString &source, int at, const char *name, QByteArray *con
         ::close(in);
         return -1;
     }
-    QByteArray buffer(qsizetype(std::min<qint64>(std::max<qint64>(info.st_size, 1), 1 << 20)), Qt::Uninitialized);
-    qint64 total = 0;
-    bool ok = true;
-    while (ok) {
-        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        ok = writeAll(out, buffer.constData(), n);
-        if (content)
-            content->append(buffer.constData(), n);
-        total += n;
-    }
-    sodium_memzero(buffer.data(), size_t(buffer.size()));
+    const bool ok = StateFiles::copyWhole(in, out, info.st_size);
     ::close(in);
     ::close(out);
-    return ok ? total : -1;
+    return ok ? info.st_size : -1;
 }
 
 // Writes `content` as the new file `name` of the folder `at`, readable by
@@ -657,8 +642,12 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
         const int runFolder =
             ::open(QFile::encodeName(run).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (runFolder >= 0) {
-            if (copyFile(start.config, into, AgentStateIntake::configName) >= 0)
-                copyFile(start.config, runFolder, AgentStateIntake::configStartName);
+            // The run's copy is made from the one kept as it was, so the two
+            // hold the same bytes whatever the user's own program does
+            // meanwhile: an intake then finds nothing changed by the run.
+            const bool kept = copyFile(start.config, runFolder, AgentStateIntake::configStartName) >= 0;
+            copyFile(kept ? run + QLatin1Char('/') + QLatin1String(AgentStateIntake::configStartName) : start.config,
+                     into, AgentStateIntake::configName);
             ::close(runFolder);
         }
     }

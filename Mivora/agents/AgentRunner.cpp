@@ -35,16 +35,51 @@
 #include <QMutexLocker>
 #include <QScopeGuard>
 #include <QTextBoundaryFinder>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <mutex>
 #include <span>
 #include <utility>
 #include <variant>
 
 Q_LOGGING_CATEGORY(logAgentRunner, "mivora.agentrunner")
+
+// The logins to clean a run's output of, read on a pool thread while the
+// run starts: the agent needs none of them to start (a large
+// ~/.claude.json takes longer to read than the rest of a start), and every
+// use of them waits until they are read, so nothing the run prints passes
+// uncleaned.
+struct PendingAgentSecrets {
+    std::mutex lock;
+    std::condition_variable readyChanged;
+    bool ready = false;
+    std::shared_ptr<AgentSecrets> secrets;       // none when they could not be read
+    OneShot<std::shared_ptr<AgentSecrets>> done; // for the run's coroutine, which never blocks
+
+    void set(std::shared_ptr<AgentSecrets> read)
+    {
+        {
+            const std::lock_guard<std::mutex> locked(lock);
+            secrets = read;
+            ready = true;
+        }
+        readyChanged.notify_all();
+        done.resolve(std::move(read));
+    }
+
+    // Blocks until they are read: never on the main thread.
+    std::shared_ptr<AgentSecrets> wait()
+    {
+        std::unique_lock<std::mutex> locked(lock);
+        readyChanged.wait(locked, [this] { return ready; });
+        return secrets;
+    }
+};
 
 namespace {
 
@@ -180,12 +215,18 @@ void shorten(QString &text, qsizetype limit)
 // A run's standard output, read on a thread of its own from the pipe the
 // process runner gives the agent; the lines of each read are handled after a
 // look whether a login file changed.
+// `secrets` are read before the first batch: a line waits for them.
 std::shared_ptr<LineWorker> readLines(qsizetype lineLimit, ProcessRunner &process,
-                                      std::shared_ptr<AgentSecrets> secrets, LineWorker::Line handler,
+                                      std::shared_ptr<PendingAgentSecrets> secrets, LineWorker::Line handler,
                                       LineWorker::Batch afterBatch)
 {
     auto lines = std::make_shared<LineWorker>(
-        lineLimit, [secrets] { secrets->refreshChanged(); }, std::move(handler), std::move(afterBatch));
+        lineLimit,
+        [secrets] {
+            if (const std::shared_ptr<AgentSecrets> read = secrets->wait())
+                read->refreshChanged();
+        },
+        std::move(handler), std::move(afterBatch));
     process.setStandardOutput(lines->takeWriteEnd());
     return lines;
 }
@@ -363,7 +404,7 @@ std::function<int()> takingLeftovers(Ending ending)
 struct AgentRunner::Prepared {
     bool cancelled = false; // nothing was prepared
     AgentSandbox::Plan plan;
-    std::shared_ptr<AgentSecrets> secrets;
+    std::shared_ptr<PendingAgentSecrets> secrets;
 };
 
 /// The first step of probes and tasks, done again while a record of an
@@ -917,10 +958,15 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
 // checks.
 std::function<void(QByteArrayView)> AgentRunner::obsluhaRadku(std::shared_ptr<const AgentAdapter> adapter,
                                                               std::shared_ptr<SberatelZprav> sber, ProcessRunner *beh,
-                                                              std::shared_ptr<AgentSecrets> secrets,
+                                                              std::shared_ptr<PendingAgentSecrets> pending,
                                                               QPointer<AgentRunner> self, NaText naPrubeh)
 {
-    return [adapter, sber, beh, secrets, self, naPrubeh](QByteArrayView radek) {
+    return [adapter, sber, beh, pending, self, naPrubeh](QByteArrayView radek) {
+        // Read before the batch the line came in (readLines); none could
+        // be read: nothing the line says is passed on.
+        const std::shared_ptr<AgentSecrets> secrets = pending->wait();
+        if (!secrets)
+            return;
         // The agent can read its own login and print it: every text the
         // line gives is cleaned, decoded as the adapter read it. A token
         // refreshed during the run is read before its line is (LineWorker's
@@ -1025,23 +1071,34 @@ QCoro::Task<AgentRunner::Prepared> AgentRunner::prepareRun(std::shared_ptr<const
     // the run's environment, made off the main thread too (it reads the
     // agent's configuration for its provider's variables).
     const QStringList homes{request.home, QDir::homePath()};
-    QCoro::Task<std::shared_ptr<AgentSecrets>> reading =
-        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-        inBackground([homes, request] {
+    // Not waited for here: the run starts while they are read
+    // (PendingAgentSecrets).
+    auto pending = std::make_shared<PendingAgentSecrets>();
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+    QThreadPool::globalInstance()->start([pending, homes, request] {
+        std::shared_ptr<AgentSecrets> secrets;
+        try {
             // The run's own login is watched from the start: its folder is
             // made here if the sandbox's preparation has not made it yet.
             AgentPrivateState::makeFolder(request.stateRun);
             // The provider's variables are named by the user's own
             // configuration, which the run's state may not lead to yet.
             // The user's own state is read where the user's variables keep it.
-            auto secrets = std::make_shared<AgentSecrets>(homes, AgentSandbox::environmentOf(request),
-                                                          ProviderVariables::secretValues(homes, request.environment),
-                                                          request.environment);
+            secrets = std::make_shared<AgentSecrets>(homes, AgentSandbox::environmentOf(request),
+                                                     ProviderVariables::secretValues(homes, request.environment),
+                                                     request.environment);
             secrets->watch();
-            return secrets;
-        });
+        } catch (const std::exception &e) {
+            qCWarning(logAgentRunner) << "the logins to clean a run's output of cannot be read:" << e.what();
+            secrets.reset();
+        } catch (...) {
+            // Whatever failed, the run's lines wait for an answer.
+            secrets.reset();
+        }
+        pending->set(std::move(secrets));
+    });
+    prepared.secrets = std::move(pending);
     prepared.plan = co_await std::move(preparing);
-    prepared.secrets = co_await std::move(reading);
     co_return prepared;
 }
 
@@ -1062,7 +1119,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
         co_return prubeh;
     }
     AgentSandbox::Plan plan = std::move(ready.plan);
-    const std::shared_ptr<AgentSecrets> secrets = std::move(ready.secrets);
+    const std::shared_ptr<PendingAgentSecrets> secrets = std::move(ready.secrets);
     if (!plan.sessionTooLarge.isEmpty() && relace) {
         prubeh.navazaniSelhalo = true;
         prubeh.newSessionReason = tooLargeToResume(plan.sessionTooLarge, adapter->id());
@@ -1167,9 +1224,13 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     // Standard error becomes the task's error text when no line said more:
     // cleaned with the logins as they are now, a token the run refreshed at
     // its end included. Most runs say nothing there.
-    if (!vysledek.stdErr.isEmpty())
-        secrets->refresh();
-    vysledek.stdErr = secrets->scrub(vysledek.stdErr);
+    const std::shared_ptr<AgentSecrets> read = co_await secrets->done.wait();
+    if (!read)
+        vysledek.stdErr.clear(); // nothing to clean it of: not passed on
+    else if (!vysledek.stdErr.isEmpty())
+        read->refresh();
+    if (read)
+        vysledek.stdErr = read->scrub(vysledek.stdErr);
     const bool neuspech = vysledek.navratovyKod != 0 || vysledek.zruseno || vysledek.vyprselCas;
     // A cancelled run is never retried: the user asked it to stop. The
     // missing session may be reported on standard error or in the agent's

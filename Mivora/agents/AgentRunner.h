@@ -27,6 +27,7 @@
 #include <utility>
 
 class AgentSecrets;
+struct PendingAgentSecrets;
 class ShellEnvironment;
 namespace lintrel {
 class KeyringWatch;
@@ -188,7 +189,8 @@ private:
     void uvolni();
     static std::function<void(QByteArrayView)> obsluhaRadku(std::shared_ptr<const AgentAdapter> adapter,
                                                             std::shared_ptr<struct SberatelZprav> sber,
-                                                            ProcessRunner *beh, std::shared_ptr<AgentSecrets> secrets,
+                                                            ProcessRunner *beh,
+                                                            std::shared_ptr<PendingAgentSecrets> secrets,
                                                             QPointer<AgentRunner> self, NaText naPrubeh);
     static std::function<void()> passOnProgress(std::shared_ptr<struct SberatelZprav> collected,
                                                 QPointer<AgentRunner> self, NaText naPrubeh);

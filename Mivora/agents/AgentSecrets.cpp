@@ -580,7 +580,10 @@ QStringList AgentSecrets::fromLoginFile(const QByteArray &text)
     // file read, and made afresh they cost more than the parse.
     thread_local simdjson::dom::parser parser;
     simdjson::dom::element root;
-    const simdjson::error_code error = parser.parse(text.constData(), size_t(text.size())).get(root);
+    // Where the text has room for the padding the parser reads past its
+    // end, it is parsed where it lies; otherwise the parser copies it.
+    const bool padded = text.capacity() - text.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
+    const simdjson::error_code error = parser.parse(text.constData(), size_t(text.size()), !padded).get(root);
     if (!error)
         return loginValues<FastTree>(root);
     if (error != simdjson::DEPTH_ERROR)
@@ -671,7 +674,15 @@ std::shared_ptr<const AgentSecrets::Parsed> AgentSecrets::parsed(const QString &
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly))
         return nullptr;
-    const QByteArray text = source.read(s_fileLimit);
+    // Read as large as stat said, with room for the parser's padding after
+    // it: it then reads the text where it lies, without a copy of its own.
+    QByteArray text;
+    const qsizetype expected = qsizetype(std::clamp<qint64>(identity.size, 0, s_fileLimit));
+    text.reserve(expected + qsizetype(simdjson::SIMDJSON_PADDING));
+    text.resize(expected);
+    const qint64 got = expected > 0 ? source.read(text.data(), expected) : 0;
+    text.resize(qsizetype(std::max<qint64>(got, 0)));
+    std::memset(text.data() + text.size(), 0, simdjson::SIMDJSON_PADDING);
     auto values = std::make_shared<Parsed>();
     // A file caught in the middle of a rewrite reads again at its next change.
     values->values = fromLoginFile(text);

@@ -37,12 +37,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <thread>
 #include <unistd.h>
 
 using namespace lintrel;
@@ -627,6 +629,72 @@ TEST_F(AgentRunnerTest, AProjectFolderNamedLikeALoginKeepsItsSessionAndFileNames
     const qsizetype resume = argumenty.indexOf(QStringLiteral("--resume"));
     ASSERT_GE(resume, 0);
     EXPECT_EQ(argumenty.value(resume + 1).toStdString(), session.toStdString());
+}
+
+// The logins of ~/.claude.json are read while the run starts and kept for
+// the next runs while the file stays as it was. A key the user's file got
+// since the last task is hidden from the first line the agent prints on,
+// whether the file was rewritten in place (same size, its time of change
+// put back) or replaced.
+TEST_F(AgentRunnerTest, ALoginNewInTheConfigurationIsHiddenFromTheFirstLine)
+{
+    const QString config = m_agent.home() + QStringLiteral("/.claude.json");
+    const auto configWith = [](const QString &key) {
+        return QStringLiteral(R"({"projects": {}, "primaryApiKey": "%1"})").arg(key).toUtf8();
+    };
+    const auto printing = [](const QString &key) {
+        return QStringLiteral("cat <<'EOF'\n"
+                              R"({"type":"assistant","message":{"content":[{"type":"tool_use","name":"%1"}]}})"
+                              "\n"
+                              R"({"type":"result","subtype":"success","is_error":false,"result":"klíč %1"})"
+                              "\nEOF")
+            .arg(key);
+    };
+    struct Case {
+        const char *how;
+        bool replaced;
+    };
+    const Case cases[] = {{"rewritten in place", false}, {"replaced", true}};
+    AgentRunner runner(m_prostredi);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        const QString before = QStringLiteral("sk-ant-api03-") + mivoratest::AgentLogins::uuid();
+        mivoratest::writeFileOrFail(config, configWith(before));
+        // Older than a tick of any clock: its logins are kept for the next task.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        m_agent.setRun(QStringLiteral("claude"), printing(before));
+        m_record = {};
+        const auto first = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Ukaž klíč."));
+        ASSERT_FALSE(first.error) << textChyby(first.error);
+        ASSERT_EQ(first.value->first.toStdString(), "klíč [skryto]");
+
+        struct stat seen {};
+        ASSERT_EQ(::stat(QFile::encodeName(config).constData(), &seen), 0);
+        const QString after = QStringLiteral("sk-ant-api03-") + mivoratest::AgentLogins::uuid();
+        ASSERT_EQ(configWith(after).size(), configWith(before).size());
+        if (c.replaced) {
+            mivoratest::writeFileOrFail(config + QStringLiteral(".new"), configWith(after));
+            ASSERT_EQ(::rename(QFile::encodeName(config + QStringLiteral(".new")).constData(),
+                               QFile::encodeName(config).constData()),
+                      0);
+        } else {
+            QFile file(config);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_EQ(file.write(configWith(after)), configWith(after).size());
+            file.close();
+        }
+        const timespec times[2] = {seen.st_atim, seen.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(config).constData(), times, 0), 0);
+        m_agent.setRun(QStringLiteral("claude"), printing(after));
+        m_record = {};
+        const auto second = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Ukaž klíč."));
+        ASSERT_FALSE(second.error) << textChyby(second.error);
+        EXPECT_EQ(second.value->first.toStdString(), "klíč [skryto]");
+        EXPECT_TRUE(m_record.prubehy.contains(QStringLiteral("Používám nástroj [skryto].")))
+            << m_record.prubehy.join(QLatin1Char('|')).toStdString();
+        for (const QString &prubeh : std::as_const(m_record.prubehy))
+            EXPECT_FALSE(prubeh.contains(after) || prubeh.contains(before)) << prubeh.toStdString();
+    }
 }
 
 // The adapter reads the line decoded: a key written with an escape every
