@@ -1225,10 +1225,15 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     // cleaned with the logins as they are now, a token the run refreshed at
     // its end included. Most runs say nothing there.
     const std::shared_ptr<AgentSecrets> read = co_await secrets->done.wait();
-    if (!read)
+    if (!read) {
+        // Its lines were withheld: the task fails saying why, never as an
+        // empty success.
         vysledek.stdErr.clear(); // nothing to clean it of: not passed on
-    else if (!vysledek.stdErr.isEmpty())
+        prubeh.chyba = QStringLiteral("Přihlašovací údaje, kterými čistím výstup agenta, nejde přečíst, "
+                                      "a tak z jeho výstupu nic nepředávám.");
+    } else if (!vysledek.stdErr.isEmpty()) {
         read->refresh();
+    }
     if (read)
         vysledek.stdErr = read->scrub(vysledek.stdErr);
     const bool neuspech = vysledek.navratovyKod != 0 || vysledek.zruseno || vysledek.vyprselCas;
