@@ -646,8 +646,12 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
             // hold the same bytes whatever the user's own program does
             // meanwhile: an intake then finds nothing changed by the run.
             const bool kept = copyFile(start.config, runFolder, AgentStateIntake::configStartName) >= 0;
-            copyFile(kept ? run + QLatin1Char('/') + QLatin1String(AgentStateIntake::configStartName) : start.config,
-                     into, AgentStateIntake::configName);
+            if (copyFile(kept ? run + QLatin1Char('/') + QLatin1String(AgentStateIntake::configStartName)
+                              : start.config,
+                         into, AgentStateIntake::configName)
+                    >= 0
+                && kept)
+                start.configMark = AgentStateIntake::fileMark(into, AgentStateIntake::configName);
             ::close(runFolder);
         }
     }

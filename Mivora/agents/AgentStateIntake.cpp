@@ -265,7 +265,8 @@ QByteArray encode(const Manifest &manifest)
                            {"links", links},
                            {"done", done},
                            {"spent", manifest.spent},
-                           {"appends", appends}};
+                           {"appends", appends},
+                           {"configMark", manifest.start.configMark.toHex().toStdString()}};
     const std::string text = document.dump();
     return QByteArray(text.data(), qsizetype(text.size()));
 }
@@ -299,6 +300,7 @@ std::optional<Manifest> decode(const QByteArray &bytes)
     manifest.start.config = text("config");
     manifest.start.home = text("home");
     manifest.start.login = QByteArray::fromHex(text("login").toLatin1());
+    manifest.start.configMark = QByteArray::fromHex(text("configMark").toLatin1());
     manifest.start.folders = textsOf(document, "folders");
     manifest.start.sessions = textsOf(document, "sessions");
     if (manifest.start.tool.isEmpty() || manifest.start.state.isEmpty())
@@ -971,9 +973,12 @@ bool sameFiles(int atA, const char *a, int atB, const char *b, qint64 limit)
     }
 }
 
-Taken takeConfig(int from, const QString &run, const QString &config, const QStringList &folders,
-                 const StateFiles::Wait &lockWait, QStringList *notes, QString *failure)
+Taken takeConfig(int from, const QString &run, const QString &config, const QByteArray &mark,
+                 const QStringList &folders, const StateFiles::Wait &lockWait, QStringList *notes, QString *failure)
 {
+    // Not written since the run got it: nothing to read, let alone parse.
+    if (!mark.isEmpty() && AgentStateIntake::fileMark(from, AgentStateIntake::configName) == mark)
+        return Taken::Unchanged;
     const Fd runFolder = openPath(run);
     // As the run got it: nothing to parse.
     if (runFolder.valid()
@@ -1114,6 +1119,19 @@ QByteArray AgentStateIntake::hashOf(const QByteArray &content)
     crypto_hash_sha256(reinterpret_cast<unsigned char *>(hash.data()),
                        reinterpret_cast<const unsigned char *>(content.constData()), quint64(content.size()));
     return hash;
+}
+
+QByteArray AgentStateIntake::fileMark(int at, const char *name)
+{
+    struct stat info {};
+    if (::fstatat(at, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    QByteArray mark;
+    for (const qint64 value :
+         {qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec),
+          qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec), qint64(info.st_ctim.tv_nsec)})
+        mark += QByteArray::number(value) + ':';
+    return mark;
 }
 
 QStringList AgentStateIntake::configKeys()
@@ -1295,8 +1313,8 @@ bool AgentStateIntake::takeIn(const QString &run, QString *failure, QStringList 
          [&](QString *why) {
              return !claude(manifest->start.tool) || manifest->start.config.isEmpty()
                         ? Taken::Unchanged
-                        : takeConfig(from.get(), run, manifest->start.config, manifest->start.folders, lockWait, notes,
-                                     why);
+                        : takeConfig(from.get(), run, manifest->start.config, manifest->start.configMark,
+                                     manifest->start.folders, lockWait, notes, why);
          },
          QStringLiteral("počítadla a údaje o pracovní složce se nepodařilo zapsat do %1 (%2)")
              .arg(manifest->start.config, QStringLiteral("%1"))},

@@ -70,7 +70,14 @@ public:
         QStringList sessions; // the sessions it resumed or reported
         QList<Copied> copied;
         QList<Link> links; // the user's entries kept behind links of their own
+        QByteArray configMark; // Claude Code: the run's configuration as it got it (fileMark); empty: unknown
     };
+
+    /// What tells the file `name` of the folder `at` (never through a link)
+    /// apart from itself changed: its identity, size and times, the change
+    /// time among them, which no write leaves as it was. Empty when it
+    /// cannot be read.
+    static QByteArray fileMark(int at, const char *name);
 
     /// The manifest of the run in `run`, beside its state folder.
     static bool writeStart(const QString &run, const Start &start);
