@@ -3,6 +3,7 @@
 #include "Localize.h"
 #include "Schvalovani.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -10,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QVariantMap>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcApprovalNotification, "mivora.approvals.notification")
 
@@ -22,6 +25,14 @@ const QString s_interface = QStringLiteral("org.freedesktop.Notifications");
 // (xfce4-notifyd), the others open it on a click on the bubble (GNOME,
 // KDE); a second action under the same label would show two buttons.
 const QString s_defaultAction = QStringLiteral("default");
+
+void closeNotification(uint id)
+{
+    QDBusMessage withdraw =
+        QDBusMessage::createMethodCall(s_service, s_path, s_interface, QStringLiteral("CloseNotification"));
+    withdraw << id;
+    QDBusConnection::sessionBus().asyncCall(withdraw);
+}
 
 } // namespace
 
@@ -97,8 +108,12 @@ void ApprovalNotification::show()
            << 0; // never expires: withdrawn when the request ends
     const quint64 generation = ++m_generation;
     m_earlyActions.clear();
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher *call) {
+    // The answer may come after this object is gone, with the windows that
+    // owned it: its notification is withdrawn then all the same, or it
+    // would stay on the desktop for good (it never expires).
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), QCoreApplication::instance());
+    const QPointer<ApprovalNotification> self(this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [self, generation](QDBusPendingCallWatcher *call) {
         call->deleteLater();
         const QDBusPendingReply<uint> reply = *call;
         if (reply.isError()) {
@@ -106,22 +121,19 @@ void ApprovalNotification::show()
             return;
         }
         const uint id = reply.value();
-        if (generation == m_generation) {
-            m_id = id;
+        if (self && generation == self->m_generation) {
+            self->m_id = id;
             // The user may have clicked before this answer came through.
-            const bool clicked = m_earlyActions.contains(id);
-            m_earlyActions.clear();
-            if (clicked && m_open)
-                m_open();
+            const bool clicked = self->m_earlyActions.contains(id);
+            self->m_earlyActions.clear();
+            if (clicked && self->m_open)
+                self->m_open();
             return;
         }
-        // The request ended, or another replaced it, before the server answered.
-        if (id != m_id) {
-            QDBusMessage withdraw =
-                QDBusMessage::createMethodCall(s_service, s_path, s_interface, QStringLiteral("CloseNotification"));
-            withdraw << id;
-            QDBusConnection::sessionBus().asyncCall(withdraw);
-        }
+        // The request ended, another replaced it, or this object went,
+        // before the server answered.
+        if (!self || id != self->m_id)
+            closeNotification(id);
     });
 }
 
@@ -141,11 +153,7 @@ void ApprovalNotification::withdraw()
     m_earlyActions.clear();
     if (m_id == 0)
         return;
-    QDBusMessage withdraw =
-        QDBusMessage::createMethodCall(s_service, s_path, s_interface, QStringLiteral("CloseNotification"));
-    withdraw << m_id;
-    m_id = 0;
-    QDBusConnection::sessionBus().asyncCall(withdraw);
+    closeNotification(std::exchange(m_id, 0));
 }
 
 void ApprovalNotification::actionInvoked(uint id, const QString &action)

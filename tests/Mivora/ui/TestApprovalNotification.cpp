@@ -178,6 +178,43 @@ TEST_F(ApprovalNotificationTest, WithdrawnOnceTheAppShowsTheRequest)
     EXPECT_EQ(m_server.received().size(), 3);
 }
 
+// A notification still on its way when the app lets go of it (its windows
+// closed while a request waits, just after the request ended, or just after
+// the app showed it) is withdrawn once the server answers: nothing else
+// would ever withdraw it, and it never expires.
+struct LetGo {
+    const char *name;
+    std::function<void(Schvalovani &, ApprovalNotification &)> before;
+};
+
+class NotificationLetGo : public ApprovalNotificationTest, public ::testing::WithParamInterface<LetGo>
+{};
+
+TEST_P(NotificationLetGo, WithdrawnWhenTheServerAnswersAfterTheApp)
+{
+    // The server answers only once the app has let go, every time.
+    m_server.holdAnswers();
+    Schvalovani approvals;
+    auto notification = std::make_unique<ApprovalNotification>(approvals, [] {});
+    const auto result = ask(approvals, &m_context);
+    ASSERT_TRUE(waitUntil([&] { return m_server.received().size() == 1; }));
+    GetParam().before(approvals, *notification);
+    notification.reset();
+    m_server.answerHeld();
+    EXPECT_TRUE(waitUntil([&] { return m_server.open().isEmpty(); })) << "the notification stays on the desktop";
+    approvals.rozhodnout(false);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_EQ(m_server.received().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(LetGo, NotificationLetGo,
+                         ::testing::Values(LetGo{"WhileTheRequestWaits", [](Schvalovani &, ApprovalNotification &) {}},
+                                           LetGo{"AfterTheRequestEnded",
+                                                 [](Schvalovani &a, ApprovalNotification &) { a.rozhodnout(false); }},
+                                           LetGo{"AfterTheAppShowedIt",
+                                                 [](Schvalovani &, ApprovalNotification &n) { n.requestInView(); }}),
+                         [](const ::testing::TestParamInfo<LetGo> &info) { return std::string(info.param.name); });
+
 // The whole text is in the chosen language, the request's title included.
 struct Language {
     const char *code;

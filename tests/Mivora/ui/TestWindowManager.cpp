@@ -189,6 +189,12 @@ protected:
     {
         m_windows.reset();
         m_companion.reset();
+        // The desktop's notifications outlive the case: one the app left
+        // there would lie over the next case's windows.
+        if (s_notifications) {
+            EXPECT_TRUE(waitUntil([] { return s_notifications->open().isEmpty(); }))
+                << s_notifications->open().size() << " notifications left on the desktop";
+        }
         QSettings().clear();
         m_warnings.reset();
         EXPECT_TRUE(mivoratest::QmlWarnings::list().isEmpty())
@@ -336,8 +342,10 @@ TEST_P(WindowManager, PanelWithdrawsTheRequestsNotification)
     const auto hidden = qScopeGuard([&] { notifications.hideBubble(); });
     auto result = askToSendMail();
     const auto decided = qScopeGuard([&] { m_companion->schvalovani().rozhodnout(false); });
-    ASSERT_TRUE(
-        waitUntil([&] { return notifications.received().size() == before + 1 && notifications.open().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return notifications.received().size() == before + 1 && notifications.open().size() == 1;
+    })) << notifications.received().size() - before
+        << " notifications came, " << notifications.open().size() << " open";
     m_windows->togglePanel();
     QQuickWindow *panel = m_windows->panel();
     ASSERT_NE(panel, nullptr);
