@@ -811,10 +811,13 @@ bool AgentSandbox::lostARace(bool bubblewrap, int exitCode, const QString &error
 {
     // "Can't find source path …", "Can't bind mount … on …", "Can't create
     // file at …": each with ENOENT when what it looked at a moment before
-    // is gone.
+    // is gone; or a bind made of an entry removed before bubblewrap looked
+    // its mount up ("Unable to find "… (deleted)" in mount table").
     const QString said = errors.trimmed();
     return bubblewrap && exitCode == 1 && said.startsWith(QLatin1String("bwrap: Can't "))
-           && said.endsWith(QLatin1String("No such file or directory"));
+           && (said.endsWith(QLatin1String("No such file or directory"))
+               || (said.startsWith(QLatin1String("bwrap: Can't bind mount "))
+                   && said.endsWith(QLatin1String(" (deleted)\" in mount table"))));
 }
 
 QString AgentSandbox::cannotStart(const QString &program)

@@ -1604,6 +1604,13 @@ TEST_P(AgentSandboxTest, AStartLostToTheUsersProgramIsMadeAgain)
     } cases[] = {
         {"lost twice", lost, 2, 3, true},
         {"lost every time", lost, 100, 3, false},
+        // The entry went after bubblewrap's bind, before it looked the
+        // mount up.
+        {"lost after the bind",
+         QStringLiteral("bwrap: Can't bind mount /oldroot%1/.claude/busy.d on /newroot%1/.claude/busy.d: "
+                        "Unable to find \"/newroot%1/.claude/busy.d (deleted)\" in mount table")
+             .arg(m_agent.home()),
+         1, 2, true},
         {"another failure", QStringLiteral("bwrap: Can't mount proc on /newroot/proc: Operation not permitted"), 100, 1,
          false},
     };
@@ -1613,6 +1620,8 @@ TEST_P(AgentSandboxTest, AStartLostToTheUsersProgramIsMadeAgain)
         QTemporaryDir fake;
         ASSERT_TRUE(fake.isValid());
         const QString starts = fake.filePath(QStringLiteral("starts"));
+        const QString said = fake.filePath(QStringLiteral("said"));
+        mivoratest::writeFileOrFail(said, c.said.toUtf8() + '\n');
         // The real bubblewrap for everything but the task's run, whose
         // first starts fail as told.
         m_bubblewrap = fake.filePath(QStringLiteral("bwrap"));
@@ -1620,11 +1629,11 @@ TEST_P(AgentSandboxTest, AStartLostToTheUsersProgramIsMadeAgain)
                                     QStringLiteral("#!/bin/sh\n"
                                                    "case \"$*\" in *úkol*) echo x >> '%1'; n=0\n"
                                                    "  while read -r _; do n=$((n + 1)); done < '%1'\n"
-                                                   "  [ \"$n\" -gt %2 ] || { echo \"%3\" >&2; exit 1; };; esac\n"
+                                                   "  [ \"$n\" -gt %2 ] || { read -r said < '%3'; echo \"$said\" >&2; exit 1; };; esac\n"
                                                    "exec '%4' \"$@\"\n")
                                         .arg(starts)
                                         .arg(c.failures)
-                                        .arg(c.said, BubblewrapSandbox::find())
+                                        .arg(said, BubblewrapSandbox::find())
                                         .toUtf8());
         ASSERT_EQ(::chmod(QFile::encodeName(m_bubblewrap).constData(), 0755), 0);
         QFile::remove(folder + QStringLiteral("/ran"));
