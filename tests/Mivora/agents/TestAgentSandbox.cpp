@@ -1625,16 +1625,17 @@ TEST_P(AgentSandboxTest, AStartLostToTheUsersProgramIsMadeAgain)
         // The real bubblewrap for everything but the task's run, whose
         // first starts fail as told.
         m_bubblewrap = fake.filePath(QStringLiteral("bwrap"));
-        mivoratest::writeFileOrFail(m_bubblewrap,
-                                    QStringLiteral("#!/bin/sh\n"
-                                                   "case \"$*\" in *úkol*) echo x >> '%1'; n=0\n"
-                                                   "  while read -r _; do n=$((n + 1)); done < '%1'\n"
-                                                   "  [ \"$n\" -gt %2 ] || { read -r said < '%3'; echo \"$said\" >&2; exit 1; };; esac\n"
-                                                   "exec '%4' \"$@\"\n")
-                                        .arg(starts)
-                                        .arg(c.failures)
-                                        .arg(said, BubblewrapSandbox::find())
-                                        .toUtf8());
+        mivoratest::writeFileOrFail(
+            m_bubblewrap,
+            QStringLiteral("#!/bin/sh\n"
+                           "case \"$*\" in *úkol*) echo x >> '%1'; n=0\n"
+                           "  while read -r _; do n=$((n + 1)); done < '%1'\n"
+                           "  [ \"$n\" -gt %2 ] || { read -r said < '%3'; echo \"$said\" >&2; exit 1; };; esac\n"
+                           "exec '%4' \"$@\"\n")
+                .arg(starts)
+                .arg(c.failures)
+                .arg(said, BubblewrapSandbox::find())
+                .toUtf8());
         ASSERT_EQ(::chmod(QFile::encodeName(m_bubblewrap).constData(), 0755), 0);
         QFile::remove(folder + QStringLiteral("/ran"));
         const auto outcome = run(QStringLiteral("claude-code"), QStringLiteral("echo ran > ran"), folder);
