@@ -934,45 +934,6 @@ Fd folderOf(const QString &path, QByteArray *base)
     return Fd(::open(slash <= 0 ? "/" : native.left(slash).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-// Whether the regular files `a` of the folder `atA` and `b` of `atB` both
-// read whole and hold the same bytes, up to `limit`. Read a piece at a
-// time: a run mostly leaves Claude Code's configuration as it got it, and
-// two copies of a large one read whole cost more than the rest of a run's
-// end.
-bool sameFiles(int atA, const char *a, int atB, const char *b, qint64 limit)
-{
-    const Fd first(::openat(atA, a, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    const Fd second(::openat(atB, b, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat firstInfo {};
-    struct stat secondInfo {};
-    if (!first.valid() || !second.valid() || ::fstat(first.get(), &firstInfo) != 0
-        || ::fstat(second.get(), &secondInfo) != 0 || !S_ISREG(firstInfo.st_mode) || !S_ISREG(secondInfo.st_mode)
-        || firstInfo.st_size != secondInfo.st_size || firstInfo.st_size > limit)
-        return false;
-    constexpr qsizetype s_compared = 64 * 1024;
-    std::vector<char> one(s_compared);
-    std::vector<char> other(s_compared);
-    // Read to the end of both: a file that grew since its stat is no match.
-    for (;;) {
-        const ssize_t n = TEMP_FAILURE_RETRY(::read(first.get(), one.data(), one.size()));
-        if (n < 0)
-            return false;
-        qsizetype got = 0;
-        while (got < n) {
-            const ssize_t m = TEMP_FAILURE_RETRY(::read(second.get(), other.data() + got, size_t(n - got)));
-            if (m <= 0)
-                return false;
-            got += m;
-        }
-        if (n == 0) {
-            char extra = 0;
-            return TEMP_FAILURE_RETRY(::read(second.get(), &extra, 1)) == 0;
-        }
-        if (std::memcmp(one.data(), other.data(), size_t(n)) != 0)
-            return false;
-    }
-}
-
 Taken takeConfig(int from, const QString &run, const QString &config, const QByteArray &mark,
                  const QStringList &folders, const StateFiles::Wait &lockWait, QStringList *notes, QString *failure)
 {
@@ -980,11 +941,6 @@ Taken takeConfig(int from, const QString &run, const QString &config, const QByt
     if (!mark.isEmpty() && AgentStateIntake::fileMark(from, AgentStateIntake::configName) == mark)
         return Taken::Unchanged;
     const Fd runFolder = openPath(run);
-    // As the run got it: nothing to parse.
-    if (runFolder.valid()
-        && sameFiles(runFolder.get(), AgentStateIntake::configStartName, from, AgentStateIntake::configName,
-                     s_configBytes))
-        return Taken::Unchanged;
     QByteArray startBytes;
     if (!runFolder.valid()
         || readFile(runFolder.get(), AgentStateIntake::configStartName, s_configBytes, &startBytes) != Read::Ok)
