@@ -272,8 +272,31 @@ std::vector<std::pair<QString, QString>> escapedLiterals(const QByteArray &text,
     return found;
 }
 
-// A parsed JSON text as the walk below sees it: nlohmann's tree, or
-// simdjson's.
+// What a name says of the value under it.
+enum class Kind { plain, login, servers, server };
+
+// The kind of the value under `name` in an object of kind `kind` (an MCP
+// server's env and headers are taken apart where it is walked).
+Kind memberKind(Kind kind, std::string_view name)
+{
+    if (kind == Kind::login)
+        return Kind::login;
+    if (kind == Kind::servers)
+        return Kind::server; // keyed by the servers' own names
+    if (name == "mcpServers" || name == "mcp_servers")
+        return Kind::servers;
+    return namesALogin(name) ? Kind::login : Kind::plain;
+}
+
+// A value found under a login's name, when long enough and new.
+void takeValue(std::string_view text, QStringList &values)
+{
+    QString found = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    if (found.size() >= AgentSecrets::s_minimumLength && !values.contains(found))
+        values.append(std::move(found));
+}
+
+// A parsed JSON text as the walk below sees it: nlohmann's tree.
 struct DeepTree {
     using Node = const json *;
     static bool isObject(Node node) { return node->is_object(); }
@@ -298,46 +321,16 @@ struct DeepTree {
     }
 };
 
-struct FastTree {
-    using Node = simdjson::dom::element;
-    static bool isObject(Node node) { return node.is_object(); }
-    static bool isArray(Node node) { return node.is_array(); }
-    template<typename F>
-    static void members(Node node, const F &f)
-    {
-        for (const simdjson::dom::key_value_pair member : simdjson::dom::object(node))
-            f(member.key, member.value);
-    }
-    template<typename F>
-    static void elements(Node node, const F &f)
-    {
-        for (const simdjson::dom::element element : simdjson::dom::array(node))
-            f(element);
-    }
-    static std::optional<std::string_view> string(Node node)
-    {
-        std::string_view text;
-        if (node.get_string().get(text) != simdjson::SUCCESS)
-            return std::nullopt;
-        return text;
-    }
-};
-
-// The login values below `root` (AgentSecrets::fromLoginFile).
+// The login values below `root` (AgentSecrets::fromLoginFile), in a text
+// too deep for the walk of simdjson's reader below.
 template<typename Tree>
 QStringList loginValues(typename Tree::Node root)
 {
     QStringList values;
     const auto take = [&values](typename Tree::Node value) {
-        const std::optional<std::string_view> text = Tree::string(value);
-        if (!text)
-            return;
-        QString found = QString::fromUtf8(text->data(), qsizetype(text->size()));
-        if (found.size() >= AgentSecrets::s_minimumLength && !values.contains(found))
-            values.append(std::move(found));
+        if (const std::optional<std::string_view> text = Tree::string(value))
+            takeValue(*text, values);
     };
-    // What a name says of the value under it.
-    enum class Kind { plain, login, servers, server };
     // Walked with a stack of its own: the file is outside input, and a deep
     // nesting must not exhaust ours.
     std::vector<std::pair<typename Tree::Node, Kind>> pending{{root, Kind::plain}};
@@ -346,21 +339,14 @@ QStringList loginValues(typename Tree::Node root)
         pending.pop_back();
         if (Tree::isObject(value)) {
             Tree::members(value, [&](std::string_view name, typename Tree::Node member) {
-                if (kind == Kind::login) {
-                    pending.emplace_back(member, Kind::login);
-                } else if (kind == Kind::servers) {
-                    // Keyed by the servers' own names.
-                    pending.emplace_back(member, Kind::server);
-                } else if (kind == Kind::server && (name == "env" || name == "headers") && Tree::isObject(member)) {
+                if (kind == Kind::server && (name == "env" || name == "headers") && Tree::isObject(member)) {
                     Tree::members(member, [&](std::string_view, typename Tree::Node setting) {
                         const std::optional<std::string_view> text = Tree::string(setting);
                         if (text && looksLikeALogin(QString::fromUtf8(text->data(), qsizetype(text->size()))))
                             take(setting);
                     });
-                } else if (name == "mcpServers" || name == "mcp_servers") {
-                    pending.emplace_back(member, Kind::servers);
                 } else {
-                    pending.emplace_back(member, namesALogin(name) ? Kind::login : Kind::plain);
+                    pending.emplace_back(member, memberKind(kind, name));
                 }
             });
         } else if (Tree::isArray(value)) {
@@ -372,6 +358,85 @@ QStringList loginValues(typename Tree::Node root)
         }
     }
     return values;
+}
+
+// The nesting simdjson's reader is walked to, a frame of ours a level;
+// a deeper text is walked on a stack of its own (loginValues).
+constexpr int s_deepestRead = 256;
+
+// The same walk over simdjson's On Demand reader, in one pass over the text:
+// no tree is built, and so no memory for one touched, which a first read
+// pays for page by page. SUCCESS, DEPTH_ERROR for a text too deep to walk
+// here, or the text's error.
+simdjson::error_code readLoginValues(simdjson::ondemand::value value, Kind kind, int depth, QStringList &values)
+{
+    using simdjson::ondemand::json_type;
+    if (depth > s_deepestRead)
+        return simdjson::DEPTH_ERROR;
+    json_type type{};
+    if (const simdjson::error_code error = value.type().get(type))
+        return error;
+    if (type == json_type::object) {
+        simdjson::ondemand::object object;
+        if (const simdjson::error_code error = value.get_object().get(object))
+            return error;
+        for (simdjson::simdjson_result<simdjson::ondemand::field> field : object) {
+            std::string_view name;
+            simdjson::ondemand::value member;
+            if (const simdjson::error_code error = field.unescaped_key().get(name))
+                return error;
+            if (const simdjson::error_code error = field.value().get(member))
+                return error;
+            json_type memberType{};
+            if (const simdjson::error_code error = member.type().get(memberType))
+                return error;
+            if (kind == Kind::server && (name == "env" || name == "headers") && memberType == json_type::object) {
+                simdjson::ondemand::object settings;
+                if (const simdjson::error_code error = member.get_object().get(settings))
+                    return error;
+                for (simdjson::simdjson_result<simdjson::ondemand::field> setting : settings) {
+                    simdjson::ondemand::value entry;
+                    if (const simdjson::error_code error = setting.value().get(entry))
+                        return error;
+                    json_type entryType{};
+                    if (const simdjson::error_code error = entry.type().get(entryType))
+                        return error;
+                    std::string_view text;
+                    if (entryType != json_type::string)
+                        continue;
+                    if (const simdjson::error_code error = entry.get_string().get(text))
+                        return error;
+                    if (looksLikeALogin(QString::fromUtf8(text.data(), qsizetype(text.size()))))
+                        takeValue(text, values);
+                }
+                continue;
+            }
+            if (const simdjson::error_code error = readLoginValues(member, memberKind(kind, name), depth + 1, values))
+                return error;
+        }
+        return simdjson::SUCCESS;
+    }
+    if (type == json_type::array) {
+        simdjson::ondemand::array array;
+        if (const simdjson::error_code error = value.get_array().get(array))
+            return error;
+        for (simdjson::simdjson_result<simdjson::ondemand::value> element : array) {
+            simdjson::ondemand::value item;
+            if (const simdjson::error_code error = element.get(item))
+                return error;
+            const Kind itemKind = kind == Kind::login ? Kind::login : Kind::plain;
+            if (const simdjson::error_code error = readLoginValues(item, itemKind, depth + 1, values))
+                return error;
+        }
+        return simdjson::SUCCESS;
+    }
+    std::string_view text;
+    if (kind == Kind::login && type == json_type::string) {
+        if (const simdjson::error_code error = value.get_string().get(text))
+            return error;
+        takeValue(text, values);
+    }
+    return simdjson::SUCCESS;
 }
 
 // Eight UTF-16 units, read as two words.
@@ -575,23 +640,42 @@ QStringList AgentSecrets::fromLoginFile(const QByteArray &text)
 {
     // simdjson reads Claude Code's list of every project in a few
     // milliseconds where a tree of nlohmann's takes a tenth of a second; a
-    // text nested deeper than its parser goes is read the slow way.
-    // One parser per thread, kept: its buffers are as large as the largest
-    // file read, and made afresh they cost more than the parse.
-    thread_local simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    // Where the text has room for the padding the parser reads past its
-    // end, it is parsed where it lies; otherwise the parser copies it.
-    const bool padded = text.capacity() - text.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
-    const simdjson::error_code error = parser.parse(text.constData(), size_t(text.size()), !padded).get(root);
+    // text nested deeper than the walk goes is read the slow way.
+    // One reader per thread, kept: its buffers are as large as the largest
+    // file read, and made afresh they cost more than the read.
+    thread_local simdjson::ondemand::parser parser;
+    // Where the text has room for the padding the reader reads past its
+    // end, it is read where it lies; otherwise from a copy that has.
+    std::optional<simdjson::padded_string> copy;
+    const char *data = text.constData();
+    size_t capacity = size_t(text.capacity());
+    if (text.capacity() - text.size() < qsizetype(simdjson::SIMDJSON_PADDING)) {
+        copy.emplace(text.constData(), size_t(text.size()));
+        data = copy->data();
+        capacity = copy->size() + simdjson::SIMDJSON_PADDING;
+    }
+    QStringList values;
+    simdjson::ondemand::document document;
+    simdjson::error_code error = parser.iterate(data, size_t(text.size()), capacity).get(document);
+    simdjson::ondemand::json_type type{};
     if (!error)
-        return loginValues<FastTree>(root);
+        error = document.type().get(type);
+    // A document of one plain value holds no login.
+    if (!error && type != simdjson::ondemand::json_type::object && type != simdjson::ondemand::json_type::array)
+        return {};
+    simdjson::ondemand::value root;
+    if (!error)
+        error = document.get_value().get(root);
+    if (!error)
+        error = readLoginValues(root, Kind::plain, 0, values);
+    if (!error)
+        return values;
     if (error != simdjson::DEPTH_ERROR)
         return {};
-    const json document = json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
-    if (document.is_discarded())
+    const json deep = json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    if (deep.is_discarded())
         return {};
-    return loginValues<DeepTree>(&document);
+    return loginValues<DeepTree>(&deep);
 }
 
 QStringList AgentSecrets::fromEnvironment(const QProcessEnvironment &environment)

@@ -324,6 +324,42 @@ TEST_F(AgentSecretsTest, ALoginNestedDeepIsFound)
     }
 }
 
+// The fast reader and the deep one (a text nested deeper than the fast one
+// walks) take the same values from the same text: wrapped 300 levels deep,
+// each text below gives what it gives at the top.
+TEST_F(AgentSecretsTest, BothReadersTakeTheSameValues)
+{
+    const auto file = [this](const char *relative) {
+        QFile f(m_home.path() + q(relative));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray texts[] = {
+        file("/.codex/auth.json"),
+        file("/.claude/.credentials.json"),
+        file("/.claude.json"),
+        // A name written with escapes, a login's arrays and objects, values
+        // of every type, a repeated name, a server's env that is no object.
+        R"({"primaryApiK\u0065y": "EscapedNameValue-0001", "tokens": [["NestedArrayValue-0002", 7],)"
+        R"( {"x": "NestedObjectValue-0003", "n": null, "b": true}], "a": 1.5e3, "a": "PlainPlainPlain-0004",)"
+        R"( "mcp_servers": {"s": {"env": "NotAnObjectButLong-0005", "headers": {"X": 12, "Y": "\u00dcberHeader-0006",)"
+        R"( "Z": {"deep": "NotASetting-0007"}}, "url": "https://user:Pass-In-Address-0008@h.example"}},)"
+        R"( "refresh_token": "RepeatedRepeated-0009", "secret": "RepeatedRepeated-0009", "/x/token": {"y": "Path-0010"}})",
+        R"([{"password": ["InAnArrayAtTheTop-0011"]}, "plain", 3])",
+    };
+    for (const QByteArray &text : texts) {
+        SCOPED_TRACE(text.left(80).toStdString());
+        QByteArray deep = text;
+        for (int i = 0; i < 300; ++i)
+            deep = "{\"a\": [" + deep + "]}";
+        QStringList fast = AgentSecrets::fromLoginFile(text);
+        QStringList slow = AgentSecrets::fromLoginFile(deep);
+        EXPECT_FALSE(fast.isEmpty());
+        fast.sort();
+        slow.sort();
+        EXPECT_EQ(fast, slow);
+    }
+}
+
 TEST_F(AgentSecretsTest, ABrokenOrMissingFileIsNoSecret)
 {
     QTemporaryDir empty;
