@@ -725,9 +725,13 @@ bool AgentPrivateState::finish(QString *failure, Removal removal, QStringList *n
         // Without its record the folder is no run to take in any more: should
         // the app end before the removal, the next clean-up of leftovers
         // removes it whole. Till then it stays in use, out of that clean-up.
-        const QByteArray record =
-            QFile::encodeName(m_run + QLatin1Char('/') + QLatin1String(AgentStateIntake::manifestName));
-        if (::unlink(record.constData()) == 0 || errno == ENOENT) {
+        // The record is renamed out of the way, not removed: the intake may
+        // have just replaced it, and ext4 makes the removal of a file that
+        // replaced another wait for its data to be written.
+        const QByteArray folder = QFile::encodeName(m_run) + '/';
+        const QByteArray record = folder + AgentStateIntake::manifestName;
+        const QByteArray done = folder + AgentStateIntake::manifestName + ".done";
+        if (::rename(record.constData(), done.constData()) == 0 || errno == ENOENT) {
             m_removing = true;
             QThreadPool::globalInstance()->start([remove, run = m_run] { remove(run); });
             return true;
