@@ -1078,9 +1078,11 @@ QCoro::Task<AgentRunner::Prepared> AgentRunner::prepareRun(std::shared_ptr<const
     QThreadPool::globalInstance()->start([pending, homes, request] {
         std::shared_ptr<AgentSecrets> secrets;
         try {
-            // The run's own login is watched from the start: its folder is
-            // made here if the sandbox's preparation has not made it yet.
-            AgentPrivateState::makeFolder(request.stateRun);
+            // The run's own login is watched from the start, from the
+            // nearest folder of it that stands. Its folder is not made
+            // here: the preparation's clean-up of what earlier runs left
+            // would take a folder made before the run is in use for one of
+            // theirs, and remove it.
             // The provider's variables are named by the user's own
             // configuration, which the run's state may not lead to yet.
             // The user's own state is read where the user's variables keep it.

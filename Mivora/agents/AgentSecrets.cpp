@@ -836,11 +836,12 @@ void AgentSecrets::refreshLocked()
 
 void AgentSecrets::addWatchesLocked()
 {
-    // Each login file's folder; where that is missing yet, the folder above
-    // it, to see the folder made.
+    // Each login file's folder; where that is missing yet, the nearest
+    // folder above it that stands, to see the folders on the way made.
     for (const Seen &file : m_files) {
-        const QString folder = QFileInfo(file.path).absolutePath();
-        const QString watched = QFileInfo::exists(folder) ? folder : QFileInfo(folder).absolutePath();
+        QString watched = QFileInfo(file.path).absolutePath();
+        while (!QFileInfo::exists(watched) && watched != QFileInfo(watched).absolutePath())
+            watched = QFileInfo(watched).absolutePath();
         if (std::any_of(m_watched.begin(), m_watched.end(),
                         [&watched](const Watched &w) { return w.folder == watched; }))
             continue;
