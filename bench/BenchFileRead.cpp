@@ -3,11 +3,14 @@
 // 10,000 or 200,000 entries, in a steady state and right after a store
 // changed (a file made and removed in a browser profile before each read,
 // untimed). The second name makes the bridge look the file up among the
-// stores' files; the ratio of the two is the counter two_names_to_ordinary.
+// stores' files. A row of two names reads an ordinary file beside each of
+// its reads, after the same change, in turns first and second; the ratio
+// of the two times is the counter two_names_to_ordinary.
 // names:1 reads a file whose names are older than the stores' index, names:2
 // one whose second name was made after the index was built (as every hard
 // link made while the app runs is) and which changed (its mode) just before
-// each read (untimed), so it is younger than whatever the index took in.
+// each read (untimed), so it is younger than whatever the index took in; the
+// ordinary file beside it changes with it.
 // waits counts the reads that waited for the index's thread.
 //
 // BM_StoreChange times what one change in a store costs the app: a file made
@@ -129,8 +132,6 @@ Home &home(int entries)
     return *made;
 }
 
-std::map<std::pair<int, bool>, double> s_ordinary; // seconds per read, by entries and change
-
 void BM_FileRead(benchmark::State &state)
 {
     const int names = int(state.range(0));
@@ -148,22 +149,40 @@ void BM_FileRead(benchmark::State &state)
                                     : QStringLiteral("one.txt");
     benchmark::DoNotOptimize(SouboryBridge::precist(name, std::nullopt, *h.slozky));
     std::chrono::steady_clock::duration spent{};
+    std::chrono::steady_clock::duration ordinary{};
 #ifdef MIVORA_BENCH_STORE_INDEX
     const int waits = CredentialStoreIndex::shared().waitsForUpdates();
 #endif
     const QByteArray young = QFile::encodeName(h.folder + "/young.txt");
+    const QByteArray one = QFile::encodeName(h.folder + "/one.txt");
+    const auto timed = [&h](const QString &file) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(SouboryBridge::precist(file, std::nullopt, *h.slozky));
+        return std::chrono::steady_clock::now() - start;
+    };
     for (auto _ : state) {
+        const int mode = state.iterations() % 2 ? 0600 : 0644;
         if (changed || names == 2) {
             state.PauseTiming();
             if (changed)
                 h.changeStore();
-            if (names == 2 && ::chmod(young.constData(), state.iterations() % 2 ? 0600 : 0644) != 0)
+            // The ordinary file beside it changes too: the two reads differ
+            // in the second name alone.
+            if (names == 2 && (::chmod(young.constData(), mode) != 0 || ::chmod(one.constData(), mode) != 0))
                 state.SkipWithError("no change of mode");
             state.ResumeTiming();
         }
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(SouboryBridge::precist(name, std::nullopt, *h.slozky));
-        spent += std::chrono::steady_clock::now() - start;
+        // A file with two names is read with an ordinary read beside it,
+        // after the same change, first one then the other: the ratio is
+        // not that of two moments of the machine.
+        if (twoNames && state.iterations() % 2) {
+            ordinary += timed(QStringLiteral("one.txt"));
+            spent += timed(name);
+        } else {
+            spent += timed(name);
+            if (twoNames)
+                ordinary += timed(QStringLiteral("one.txt"));
+        }
     }
     const double perRead = std::chrono::duration<double>(spent).count() / double(state.iterations());
     state.counters["read_us"] = perRead * 1e6;
@@ -171,11 +190,9 @@ void BM_FileRead(benchmark::State &state)
 #ifdef MIVORA_BENCH_STORE_INDEX
     state.counters["waits"] = CredentialStoreIndex::shared().waitsForUpdates() - waits;
 #endif
-    const std::pair key{entries, changed};
-    if (!twoNames)
-        s_ordinary[key] = perRead;
-    else if (s_ordinary[key] > 0)
-        state.counters["two_names_to_ordinary"] = perRead / s_ordinary[key];
+    if (twoNames && ordinary.count() > 0)
+        state.counters["two_names_to_ordinary"] =
+            std::chrono::duration<double>(spent).count() / std::chrono::duration<double>(ordinary).count();
 }
 
 double processorSeconds()

@@ -84,13 +84,20 @@ CredentialStoreIndex::Identity CredentialStoreIndex::Identity::of(const struct s
     return {info.st_dev, info.st_ino, info.st_ctim, s_unknownBirth};
 }
 
+const unsigned CredentialStoreIndex::Identity::s_fields = s_identityFields;
+
+CredentialStoreIndex::Identity CredentialStoreIndex::Identity::of(const struct statx &info)
+{
+    const struct stat made = statOf(info);
+    return Identity{made.st_dev, made.st_ino, made.st_ctim, birthOf(info)};
+}
+
 std::optional<CredentialStoreIndex::Identity> CredentialStoreIndex::Identity::of(int fd)
 {
     struct statx info {};
     if (::statx(fd, "", AT_EMPTY_PATH, s_identityFields, &info) != 0)
         return std::nullopt;
-    const struct stat made = statOf(info);
-    return Identity{made.st_dev, made.st_ino, made.st_ctim, birthOf(info)};
+    return of(info);
 }
 
 struct CredentialStoreIndex::Snapshot {

@@ -86,6 +86,9 @@ public:
         static Identity of(const struct stat &info);
         /// The open file `fd`'s, its birth included; none when it cannot be read.
         static std::optional<Identity> of(int fd);
+        /// From a statx answer asked for at least `s_fields`.
+        static Identity of(const struct statx &info);
+        static const unsigned s_fields;
     };
 
     /// Where a store leads under a name the deny list does not match.

@@ -529,17 +529,30 @@ std::string SouboryBridge::precist(const QString &cesta, const std::optional<QSt
             throw Chyba::neniSoubor(nazev);
         throw Chyba::selhalo(QStringLiteral("Soubor ") + nazev + QStringLiteral(" se nepodařilo přečíst."));
     }
+    // One look tells what the file is and, should it have a second name,
+    // which file it is, with its birth where the file system tells: a
+    // number a store's file freed and this file took is then told apart at
+    // once.
     struct stat info {};
-    if (::fstat(soubor.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    std::optional<CredentialStoreIndex::Identity> identity;
+    struct statx details {};
+    if (::statx(soubor.get(), "", AT_EMPTY_PATH, CredentialStoreIndex::Identity::s_fields | STATX_NLINK | STATX_SIZE,
+                &details)
+        == 0) {
+        info.st_mode = details.stx_mode;
+        info.st_nlink = details.stx_nlink;
+        info.st_size = static_cast<off_t>(details.stx_size);
+        identity = CredentialStoreIndex::Identity::of(details);
+    } else if (::fstat(soubor.get(), &info) != 0) {
+        throw Chyba::neniSoubor(nazev);
+    }
+    if (!S_ISREG(info.st_mode))
         throw Chyba::neniSoubor(nazev);
     // A hard link carries a credential file into an allowed folder, where
     // the deny list, which matches names, does not see it; so a file with a
     // second name is looked up among the stores' files by what it is. One
     // with a single name passed the deny list by that name.
     if (info.st_nlink > 1) {
-        // With its birth, where the file system tells: a number a store's
-        // file freed and this file took is then told apart at once.
-        const auto identity = CredentialStoreIndex::Identity::of(soubor.get());
         const auto found = CredentialStoreIndex::shared().find(
             QDir::homePath(), identity.value_or(CredentialStoreIndex::Identity::of(info)));
         if (found.store)
