@@ -140,7 +140,7 @@ crypto_secretbox_easy crypto_secretbox_open_easy crypto_secretbox_keygen crypto_
 crypto_secretbox_MACBYTES crypto_secretbox_NONCEBYTES
 eventfd memchr revents dup2 tv_nsec clock_gettime
 mkdir rmdir joinable makedev sysmacros stx_btime stx_ctime stx_mtime stx_dev_major stx_dev_minor stx_ino stx_mask
-stx_mode
+stx_mode stx_nlink stx_size
 scrollToSubstring
 """.split())
 
